@@ -1,0 +1,73 @@
+#include "ErrorsManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+std::string Errors::programVersion = "(unknown)";
+
+void Errors::printError(std::string const& parText)
+{
+    std::cerr << "ERROR : " << parText << std::endl;
+}
+
+std::string Errors::buildReport(char const* parDate, char const* parFile, unsigned long parLine,
+                                char const* parTime, char const* parCondition,
+                                char const* parMessage)
+{
+    std::string report =
+        "The program aborted unexpectedly. Please send these informations to the developing "
+        "team for debug:\n\n"
+        "Le programme a quitte inopinement. Merci d'envoyer les informations suivantes a "
+        "l'equipe de developpement pour corriger le bug :\n\n"
+        "El programa se interrumpe inesperadamente. Por favor enviase estas informaciones a el "
+        "equipo de programacion para el depuracion del programa :\n\n";
+    report += "\n__DATE__ ";
+    report += parDate ? parDate : "";
+    report += "\n__FILE__ ";
+    report += parFile ? parFile : "";
+    report += "\n__LINE__ ";
+    report += std::to_string(parLine);
+    report += "\n__TIME__ ";
+    report += parTime ? parTime : "";
+    report += "\nProgram version: ";
+    report += programVersion;
+    if (parCondition != nullptr) {
+        report += "\nCondition: ";
+        report += parCondition;
+    }
+    if (parMessage != nullptr) {
+        report += "\nMessage: ";
+        report += parMessage;
+    }
+    report += "\n";
+    return report;
+}
+
+void Errors::printErrorAndQuit(char const* parDate, char const* parFile, unsigned long parLine,
+                               char const* parTime, char const* parCondition,
+                               char const* parMessage)
+{
+    std::string const report =
+        buildReport(parDate, parFile, parLine, parTime, parCondition, parMessage);
+#ifdef KELVANE_FATAL_THROWS
+    (void)report;
+    throw FatalError();
+#else
+    // Progress lines still buffered on standard output go out first; the
+    // report itself is written in one piece and flushed before exiting.
+    std::fflush(stdout);
+    std::cerr << "ERROR : " << report << std::endl;
+    std::exit(1);
+#endif
+}
+
+char const* Errors::getProgramVersion()
+{
+    return programVersion.c_str();
+}
+
+void Errors::setProgramVersion(char const* parVersion)
+{
+    programVersion = parVersion ? parVersion : "";
+}

@@ -1,0 +1,52 @@
+// The engine's two failure paths: a non-fatal "ERROR : " line, and the fatal
+// report that ends the process with status 1. The assertion macros below are
+// the only way code reaches the fatal path; they are active in every build.
+#ifndef KELVANE_ERRORSMANAGER_H
+#define KELVANE_ERRORSMANAGER_H
+
+#include <string>
+
+class Errors {
+public:
+    // Prints "ERROR : " + text on standard error and carries on.
+    static void printError(std::string const& parText);
+    // Prints the fatal report on standard error and exits with status 1.
+    // parCondition and parMessage may each be null.
+    [[noreturn]] static void printErrorAndQuit(char const* parDate, char const* parFile,
+                                               unsigned long parLine, char const* parTime,
+                                               char const* parCondition, char const* parMessage);
+    // The text of the report, without the leading "ERROR : ".
+    static std::string buildReport(char const* parDate, char const* parFile, unsigned long parLine,
+                                   char const* parTime, char const* parCondition,
+                                   char const* parMessage);
+    static char const* getProgramVersion();
+    static void setProgramVersion(char const* parVersion);
+
+#ifdef KELVANE_FATAL_THROWS
+    // Fuzz builds only: the fatal report throws this instead of exiting, so a
+    // fuzz target can return from an input that ends in the report.
+    struct FatalError {};
+#endif
+
+private:
+    static std::string programVersion;
+};
+
+#define ASSERT_ALWAYS(parCondition)                                                        \
+    do {                                                                                   \
+        if (!(parCondition))                                                               \
+            Errors::printErrorAndQuit(__DATE__, __FILE__, __LINE__, __TIME__, #parCondition, \
+                                      nullptr);                                            \
+    } while (0)
+
+#define ASSERT_ALWAYS_MSG(parCondition, parMessage)                                        \
+    do {                                                                                   \
+        if (!(parCondition))                                                               \
+            Errors::printErrorAndQuit(__DATE__, __FILE__, __LINE__, __TIME__, #parCondition, \
+                                      (parMessage));                                       \
+    } while (0)
+
+#define FATAL_ERROR(parMessage) \
+    Errors::printErrorAndQuit(__DATE__, __FILE__, __LINE__, __TIME__, nullptr, (parMessage))
+
+#endif

@@ -1,0 +1,135 @@
+#include "Utils.h"
+
+#include "ErrorsManager.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+char Utils::itoaConstBuffer[10];
+
+namespace {
+// The clocks read a monotonic source, so a time-of-day step backwards can
+// never make a frame period negative. Each clock counts from the whole
+// second of its own first reading, so its first value lies in [0, 1 s).
+struct timespec readClock()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+}
+
+int64_t Utils::getTime()
+{
+    struct timespec const now = readClock();
+    static int64_t const diminutor = now.tv_sec;
+    return (int64_t(now.tv_sec) - diminutor) * 1000 + now.tv_nsec / 1000000;
+}
+
+int64_t Utils::getMicrosecondTime()
+{
+    struct timespec const now = readClock();
+    static int64_t const diminutor = now.tv_sec;
+    return (int64_t(now.tv_sec) - diminutor) * 1000000 + now.tv_nsec / 1000;
+}
+
+uint32_t Utils::getSecondTime()
+{
+    return static_cast<uint32_t>(time(nullptr));
+}
+
+void Utils::sleepMs(unsigned int parMs)
+{
+    usleep(static_cast<useconds_t>(parMs) * 1000);
+}
+
+int Utils::random(int parN)
+{
+    if (parN <= 0)
+        return 0;
+    return rand() % parN;
+}
+
+float Utils::random(float parX)
+{
+    return static_cast<float>(rand()) * parX * 4.656612873e-10f; // 2^-31
+}
+
+char* Utils::itoa(int parN)
+{
+    // Sign, up to ten digits and the terminator: enough for every int,
+    // INT_MIN included (whose magnitude has no int).
+    int size = 2;
+    if (parN != 0) {
+        long long const magnitude = std::llabs(static_cast<long long>(parN));
+        int digits = 0;
+        for (long long m = magnitude; m != 0; m /= 10)
+            ++digits;
+        size = (parN < 0 ? 1 : 0) + digits + 1;
+    }
+    char* const buffer = new char[size];
+    std::snprintf(buffer, size, "%d", parN);
+    return buffer;
+}
+
+char const* Utils::itoaConst(int n)
+{
+    ASSERT_ALWAYS_MSG(n > -100000 && n < 1000000, "itoaConst problem");
+    std::snprintf(itoaConstBuffer, sizeof(itoaConstBuffer), "%d", n);
+    return itoaConstBuffer;
+}
+
+char* Utils::copyFragmentOfStringIntoNewString(char const* parString, int parBeginning, int parEnd)
+{
+    int const beginning = parBeginning;
+    int const end = parEnd;
+    ASSERT_ALWAYS_MSG(beginning < end, "copyFragmentOfStringIntoNewString: end <= beginning");
+    ASSERT_ALWAYS_MSG(parString != nullptr && beginning >= 0 &&
+                          static_cast<size_t>(end) <= std::strlen(parString),
+                      "copyFragmentOfStringIntoNewString: range outside the string");
+    char* const result = new char[end - beginning + 1];
+    std::memcpy(result, parString + beginning, static_cast<size_t>(end - beginning));
+    result[end - beginning] = '\0';
+    return result;
+}
+
+wchar_t* Utils::stringToWCharPtr(std::string const& parString)
+{
+    size_t const length = parString.size();
+    wchar_t* const result = new wchar_t[length + 1];
+    size_t const converted = std::mbstowcs(result, parString.c_str(), length + 1);
+    if (converted == static_cast<size_t>(-1))
+        result[0] = L'\0';
+    result[length] = L'\0';
+    return result;
+}
+
+std::string Utils::wstringToString(std::wstring const& parString)
+{
+    std::string result(parString.size(), '\0');
+    for (size_t i = 0; i < parString.size(); ++i)
+        result[i] = static_cast<char>(parString[i] & 0xff);
+    return result;
+}
+
+std::wstring Utils::stringToWstring(std::string const& parString)
+{
+    std::wstring result(parString.size(), L'\0');
+    for (size_t i = 0; i < parString.size(); ++i)
+        result[i] = static_cast<wchar_t>(static_cast<signed char>(parString[i]));
+    return result;
+}
+
+void Utils::messageBox(std::string const&, std::string const&)
+{
+}
+
+void Utils::rebootApplication(std::string parPath)
+{
+    char* const argv[] = {&parPath[0], nullptr};
+    execvp(parPath.c_str(), argv);
+    FATAL_ERROR("should not be here");
+}

@@ -1,0 +1,50 @@
+// Shared static helpers: clocks and sleeping, random numbers, number and
+// string conversion, C-string slicing, and two platform calls.
+#ifndef KELVANE_UTILS_H
+#define KELVANE_UTILS_H
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+class Utils {
+public:
+    // Milliseconds since the whole second of this clock's first reading.
+    static int64_t getTime();
+    // Microseconds since the whole second of this clock's own first reading.
+    static int64_t getMicrosecondTime();
+    // Calendar time in seconds.
+    static uint32_t getSecondTime();
+    static void sleepMs(unsigned int parMs);
+
+    // rand() % parN; parN must be positive (0 is answered with 0).
+    static int random(int parN);
+    static float random(float parX);
+
+    // New buffer owned by the caller (delete[]): the "%d" text of parN.
+    static char* itoa(int parN);
+    // Text of parN in a shared buffer; parN must lie in (-100000, 1000000).
+    static char const* itoaConst(int parN);
+    // New buffer owned by the caller: characters [parBeginning, parEnd) of parString.
+    static char* copyFragmentOfStringIntoNewString(char const* parString, int parBeginning,
+                                                   int parEnd);
+    static wchar_t* stringToWCharPtr(std::string const& parString);
+    static std::string wstringToString(std::wstring const& parString);
+    static std::wstring stringToWstring(std::string const& parString);
+
+    static void messageBox(std::string const& parTitle, std::string const& parText);
+    [[noreturn]] static void rebootApplication(std::string parPath);
+
+    // Plain byte order of C strings, for string-keyed maps.
+    struct Ltstr {
+        bool operator()(char const* a, char const* b) const { return std::strcmp(a, b) < 0; }
+        bool operator()(std::string const& a, std::string const& b) const
+        {
+            return std::strcmp(a.c_str(), b.c_str()) < 0;
+        }
+    };
+
+    static char itoaConstBuffer[10];
+};
+
+#endif

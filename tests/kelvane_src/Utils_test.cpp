@@ -1,0 +1,98 @@
+#include "Utils.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+TEST(Utils, ClocksStartWithinTheirFirstSecondAndAdvance)
+{
+    int64_t const firstMs = Utils::getTime();
+    int64_t const firstUs = Utils::getMicrosecondTime();
+    EXPECT_GE(firstMs, 0);
+    EXPECT_LT(firstMs, 1000);
+    EXPECT_GE(firstUs, 0);
+    EXPECT_LT(firstUs, 2000000); // its own origin may be the next second
+    Utils::sleepMs(30);
+    int64_t const laterMs = Utils::getTime();
+    int64_t const laterUs = Utils::getMicrosecondTime();
+    EXPECT_GE(laterMs - firstMs, 29);
+    EXPECT_LT(laterMs - firstMs, 1000);
+    EXPECT_GE(laterUs - firstUs, 29000);
+    // Both clocks count whole seconds from the same source: their difference
+    // in milliseconds stays a whole number of seconds apart (within rounding).
+    int64_t const skew = (laterUs / 1000 - laterMs) % 1000;
+    EXPECT_TRUE(skew <= 1 && skew >= -1) << skew;
+}
+
+TEST(Utils, ItoaSizesItsBufferForEveryInt)
+{
+    struct Case { int n; char const* text; } const cases[] = {
+        {0, "0"}, {-5, "-5"}, {7, "7"}, {10, "10"}, {99, "99"}, {100, "100"},
+        {1000000000, "1000000000"}, {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"},
+        {-1000000000, "-1000000000"},
+    };
+    for (auto const& c : cases) {
+        std::unique_ptr<char[]> text(Utils::itoa(c.n));
+        EXPECT_STREQ(c.text, text.get());
+    }
+}
+
+TEST(Utils, ItoaConstKeepsItsRange)
+{
+    EXPECT_STREQ("-99999", Utils::itoaConst(-99999));
+    EXPECT_STREQ("999999", Utils::itoaConst(999999));
+    EXPECT_EXIT(Utils::itoaConst(1000000), testing::ExitedWithCode(1),
+                "Condition: n > -100000 && n < 1000000\nMessage: itoaConst problem");
+}
+
+TEST(Utils, CopyFragmentCopiesTheHalfOpenRange)
+{
+    std::unique_ptr<char[]> part(Utils::copyFragmentOfStringIntoNewString("abcdef", 1, 4));
+    EXPECT_STREQ("bcd", part.get());
+    std::unique_ptr<char[]> whole(Utils::copyFragmentOfStringIntoNewString("abcdef", 0, 6));
+    EXPECT_STREQ("abcdef", whole.get());
+}
+
+TEST(Utils, CopyFragmentRefusesEmptyReversedAndOutsideRanges)
+{
+    EXPECT_EXIT(Utils::copyFragmentOfStringIntoNewString("abcdef", 3, 3),
+                testing::ExitedWithCode(1),
+                "Condition: beginning < end\nMessage: copyFragmentOfStringIntoNewString: end <= "
+                "beginning");
+    EXPECT_EXIT(Utils::copyFragmentOfStringIntoNewString("abcdef", -1, 3),
+                testing::ExitedWithCode(1), "range outside the string");
+    EXPECT_EXIT(Utils::copyFragmentOfStringIntoNewString("abc", 1, 9),
+                testing::ExitedWithCode(1), "range outside the string");
+}
+
+TEST(Utils, WideConversions)
+{
+    EXPECT_EQ("Ab", Utils::wstringToString(std::wstring(L"\x141" L"b"))); // 0x141 keeps 0x41
+    std::wstring const wide = Utils::stringToWstring(std::string("a\xe9"));
+    ASSERT_EQ(2u, wide.size());
+    EXPECT_EQ(L'a', wide[0]);
+    EXPECT_EQ(static_cast<wchar_t>(static_cast<signed char>('\xe9')), wide[1]);
+    std::unique_ptr<wchar_t[]> ptr(Utils::stringToWCharPtr("hi"));
+    EXPECT_EQ(0, std::wcscmp(L"hi", ptr.get()));
+}
+
+TEST(Utils, RandomDrawsInRangeAndLtstrIsByteOrder)
+{
+    for (int i = 0; i < 100; ++i) {
+        int const r = Utils::random(7);
+        EXPECT_TRUE(r >= 0 && r < 7);
+    }
+    Utils::Ltstr less;
+    EXPECT_TRUE(less("B", "a"));
+    EXPECT_FALSE(less("a", "B"));
+    EXPECT_TRUE(less(std::string("a"), std::string("ab")));
+}
+
+}

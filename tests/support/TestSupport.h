@@ -1,0 +1,52 @@
+// Shared helpers for the tests: a temporary working folder, running a child
+// process with its output captured, and small file helpers.
+#ifndef KELVANE_TESTS_TESTSUPPORT_H
+#define KELVANE_TESTS_TESTSUPPORT_H
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Creates a fresh folder under the system's temporary folder, makes it the
+// working directory, and on destruction goes back and removes it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(TempDir const&) = delete;
+    TempDir& operator=(TempDir const&) = delete;
+    std::string const& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+struct ProcessResult {
+    int exitCode = -1;   // exit status, or -1 when killed by a signal
+    int signal = 0;      // the signal that ended it, if any
+    std::string out;     // standard output
+    std::string err;     // standard error
+    bool timedOut = false;
+};
+
+// Runs argv[0] with the given arguments, standard input closed, and waits at
+// most timeoutSeconds (then kills it). workDir empty keeps the current folder.
+ProcessResult runProcess(std::vector<std::string> const& argv, std::string const& workDir = "",
+                         int timeoutSeconds = 60);
+
+std::string readFile(std::string const& path);
+void writeFile(std::string const& path, std::string const& content);
+
+// Absolute path of a file in the source or build tree.
+std::string sourcePath(std::string const& relative);
+std::string binaryPath(std::string const& relative);
+
+// The lines of the fatal report after the banner, as printed for the given
+// condition and message (either may be null).
+std::string fatalTail(char const* condition, char const* message);
+
+}
+
+#endif
