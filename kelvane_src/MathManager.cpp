@@ -19,11 +19,13 @@ float MathManager::getAngleInPiRange(float angleInRadians)
 {
     ASSERT_ALWAYS(angleInRadians != std::numeric_limits< float >::infinity() && angleInRadians != -std::numeric_limits< float >::infinity());
     float x = angleInRadians;
+    // Turns are counted in float: a huge angle has more turns than any
+    // integer type holds.
     if (x >= PI) {
-        float const k = static_cast<float>(static_cast<long long>((x + PI) / PI_X2));
+        float const k = std::trunc((x + PI) / PI_X2);
         x = x + k * (-PI_X2);
     } else if (x < -PI) {
-        float const k = static_cast<float>(static_cast<long long>((x - PI) / (-PI_X2)));
+        float const k = std::trunc((x - PI) / (-PI_X2));
         x = x + k * PI_X2;
     }
     if (x >= -PI && x < PI)

@@ -21,6 +21,11 @@ TEST(MathManager, AngleInPiRange)
         float const r = MathManager::getAngleInPiRange(x);
         EXPECT_TRUE(r >= -pi && r < pi) << x;
     }
+    // More turns than any integer type counts.
+    for (float x : {1e30f, -1e30f, 3e19f, -3e19f, std::numeric_limits<float>::max()}) {
+        float const r = MathManager::getAngleInPiRange(x);
+        EXPECT_TRUE(r >= -pi && r < pi) << x;
+    }
 }
 
 TEST(MathManager, InfiniteAngleIsFatal)
