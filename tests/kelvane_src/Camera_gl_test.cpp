@@ -7,7 +7,7 @@
 
 namespace {
 
-void openWindow()
+int openWindow()
 {
     int argc = 1;
     char name[] = "Camera_gl_test";
@@ -15,12 +15,12 @@ void openWindow()
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(64, 64);
-    glutCreateWindow("camera");
+    return glutCreateWindow("camera");
 }
 
 TEST(CameraGl, RotationMatchesTheGlMatrixStack)
 {
-    openWindow();
+    int const window = openWindow();
     struct Case { float pitch; float yaw; } const cases[] = {
         {0, 0}, {30, 45}, {-60, 170}, {89, -120}, {12.5f, 400}, {-90, 90},
     };
@@ -50,6 +50,7 @@ TEST(CameraGl, RotationMatchesTheGlMatrixStack)
                 EXPECT_NEAR(gl[axis * 4 + row], column[row], 1e-5f) << "column " << axis << " row " << row;
         }
     }
+    glutDestroyWindow(window);
 }
 
 }
