@@ -277,6 +277,37 @@ void rasteriseFace(std::vector<Point3>& out, float fixed, std::vector<Point2> co
 
 // ---- projection of occluders ---------------------------------------------
 
+// Whether an occluder's projected corners (relative to the zone's centre)
+// provably leave every point of the face rectangle outside all twelve of its
+// triangles, by the same bounds reasoning as the cell buckets; its triangles
+// would then reach no cell.
+bool missesFace(Point3 const* corners, int horizontal, int vertical, float halfHoriz, float halfVert)
+{
+    float minX = corners[0][horizontal], maxX = minX, minY = corners[0][vertical], maxY = minY;
+    for (int k = 0; k < 8; ++k) {
+        Point3 const& corner = corners[k];
+        float const x = corner[horizontal], y = corner[vertical];
+        if (!(std::fabs(x) <= 1e30f && std::fabs(y) <= 1e30f))
+            return false;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    if (maxY < -halfVert || minY >= halfVert || maxX < -halfHoriz)
+        return true;
+    // Every triangle's own margin is at most this one.
+    if (minX - (2e-5f * (std::fabs(minX) + std::fabs(maxX)) + 1e-6f) <= halfHoriz)
+        return false;
+    for (int i = 0; i < 8; ++i)
+        for (int j = i + 1; j < 8; ++j) {
+            float const dy = corners[j][vertical] - corners[i][vertical];
+            if (dy != 0.0f && std::fabs(dy) < 1e-30f)
+                return false;
+        }
+    return true;
+}
+
 // Corner k of a box: whether the maximum (true) or minimum is taken per axis.
 bool const cornerIsMax[8][3] = {{true, true, true},   {false, true, true},  {true, false, true},
                                 {true, true, false},  {false, false, true}, {true, false, false},
@@ -475,26 +506,38 @@ void CubeZoneStaticShadows::calculateStaticShadows(std::vector<CubeZone*> const&
                                                   maxCorner, sun);
             float const highOnAxis = cutCoordinate(a, occluderMax[a], occluderMin[a], occluderMax[a], minCorner,
                                                    maxCorner, sun);
-            // A corner in the sun's plane would project to infinity: such an
-            // occluder casts nothing on the face.
+            // Only an occluder lying between the face's plane and the sun casts
+            // on the face; one with a corner in the sun's plane would project
+            // to infinity and casts nothing.
             if (isOutsideFaceToSun(i, lowOnAxis, minCorner, maxCorner, sun) ||
                 isOutsideFaceToSun(i, highOnAxis, minCorner, maxCorner, sun) || lowOnAxis == sun[a] ||
                 highOnAxis == sun[a])
                 continue;
 
-            std::vector<Point3>& corners = tmpShadowTrianglesForEachFace[i];
-            corners.clear();
-            for (int k = 0; k < 8; ++k) {
-                Point3 v;
-                for (int axis = 0; axis < 3; ++axis)
-                    v[axis] = cornerIsMax[k][axis] ? occluderMax[axis] : occluderMin[axis];
-                v[a] = cornerIsMax[k][a] ? highOnAxis : lowOnAxis;
-                float const t = (p - sun[a]) / (v[a] - sun[a]);
-                Point3 projected;
-                for (int axis = 0; axis < 3; ++axis)
-                    projected[axis] = axis == a ? p : sun[axis] + t * (v[axis] - sun[axis]);
-                corners.push_back(projected - centre);
+            // Corners share their coordinate on the face's axis two by two,
+            // so t and each projected coordinate take only a few values.
+            float const t[2] = {(p - sun[a]) / (lowOnAxis - sun[a]), (p - sun[a]) / (highOnAxis - sun[a])};
+            float across[3][2][2]; // [axis][max on the face's axis][max on this axis]
+            for (int axis = 0; axis < 3; ++axis) {
+                if (axis == a)
+                    continue;
+                for (int onFaceAxis = 0; onFaceAxis < 2; ++onFaceAxis) {
+                    across[axis][onFaceAxis][0] = sun[axis] + t[onFaceAxis] * (occluderMin[axis] - sun[axis]);
+                    across[axis][onFaceAxis][1] = sun[axis] + t[onFaceAxis] * (occluderMax[axis] - sun[axis]);
+                }
             }
+            Point3 projected[8];
+            for (int k = 0; k < 8; ++k) {
+                int const onFaceAxis = cornerIsMax[k][a] ? 1 : 0;
+                Point3 point;
+                for (int axis = 0; axis < 3; ++axis)
+                    point[axis] = axis == a ? p : across[axis][onFaceAxis][cornerIsMax[k][axis] ? 1 : 0];
+                projected[k] = point - centre;
+            }
+            if (missesFace(projected, faceAxes[i][0], faceAxes[i][1], h[faceAxes[i][0]], h[faceAxes[i][1]]))
+                continue;
+            std::vector<Point3>& corners = tmpShadowTrianglesForEachFace[i];
+            corners.assign(projected, projected + 8);
             ASSERT_ALWAYS(tmpShadowTrianglesForEachFace[i].size()==8);
             for (int n = 0; n < 36; ++n)
                 shadowTrianglesForEachFace[i].push_back(corners[boxTriangles[n]]);
