@@ -1,0 +1,56 @@
+// An axis-aligned box filled with cubes of one cube type, with the static
+// shadow data of its six faces. Held by value in its region's zone list.
+#ifndef KELVANE_CUBEZONE_H
+#define KELVANE_CUBEZONE_H
+
+#include "BasicVector.h"
+
+#include <cstdio>
+#include <vector>
+
+class CubeType;
+
+class CubeZone {
+public:
+    // Shadow triangles are added to the region batches.
+    static bool enableShadows;
+    static float getSizeOneCube();
+
+    CubeZone(BasicVector<3u, float> const& position, BasicVector<3u, float> const& size, int cubeTypeId);
+    // Reads one box record of the world file.
+    explicit CubeZone(FILE* file);
+
+    void saveToFile(FILE* file) const;
+    BasicVector<3u, float> const& getSize() const;
+
+    // Inclusive box test; false for a missing or non-collidable type. A
+    // negative cube type id ends the program.
+    bool isThere3DIntersectionPoint(BasicVector<3u, float> const& point) const;
+    // Walks from second toward first in unit steps and reports the first
+    // step point inside the box. Answers false at once unless first.x is
+    // greater than second.x, and gives up once the walk is farther than the
+    // segment's length from second or can no longer reach the box.
+    bool isThere3DIntersection(BasicVector<3u, float> const& first, BasicVector<3u, float> const& second,
+                               BasicVector<3u, float>& hit) const;
+    // Marks the cube type used in this frame; false: the zone stays.
+    bool manage();
+    void calculateStaticShadows(std::vector<CubeZone*> const& occluders, BasicVector<3u, float> const& sun);
+
+    int cubeTypeId;
+    BasicVector<3u, float> position;
+    BasicVector<3u, float> size;
+    int reserved;
+    // Shadow order -x, +x, -y, +y, -z, +z; points relative to position, three
+    // per triangle.
+    std::vector<BasicVector<3u, float>> shadowTrianglesForEachFace[6];
+    bool faceShadowed[6];
+    // Draw order; used by the immediate-mode drawing only.
+    bool faceDrawn[6];
+
+private:
+    // The zone's type marked as used, or null when the id is outside the list.
+    CubeType* markCubeTypeUsed() const;
+    bool isInsideBox(BasicVector<3u, float> const& point) const;
+};
+
+#endif
