@@ -92,6 +92,10 @@ Pixels readBackBuffer();
 std::string findWindowId(std::string const& title);
 
 // Runs xdotool with the given arguments (DISPLAY inherited); true on status 0.
+// GL tests may run in parallel on one X server, each window at (0, 0): move
+// the window aside before pointing at it, and send keys and clicks to the
+// window itself ("key --window ID", "click --window ID"), which no other
+// window can catch.
 bool runXdotool(std::vector<std::string> const& arguments);
 
 }
