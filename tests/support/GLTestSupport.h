@@ -72,8 +72,8 @@ struct Pixels {
     int height = 0;
     std::vector<unsigned char> rgba; // width * height * 4, top row first
 
-    // Pixel at (x, y), origin top-left. Out of range reads end the test
-    // program with an exception.
+    // Pixel at (x, y), origin top-left. Out of range reads throw
+    // std::out_of_range, which fails the test.
     BasicVector<4u, unsigned char> at(int x, int y) const;
     Rgb rgb(int x, int y) const;
     // Number of pixels in [x0, x1) x [y0, y1) whose colour differs from rgb.
