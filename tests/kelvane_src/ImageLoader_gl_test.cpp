@@ -21,11 +21,18 @@ protected:
         glutInit(&argc, argv);
         glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
         glutInitWindowSize(64, 64);
-        glutCreateWindow("stretch");
+        window = glutCreateWindow("stretch");
         glutDisplayFunc([] {});
     }
+    static void TearDownTestSuite()
+    {
+        glutDestroyWindow(window);
+        glutExit();
+    }
+    static int window;
     testsupport::TempDir dir;
 };
+int ImageLoaderStretch::window = 0;
 
 struct Loaded {
     Bytes pixels;
