@@ -13,8 +13,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (std::freopen("/dev/null", "w", stdout) == NULL)
-        return 0;
+    FILE* quiet = std::freopen("/dev/null", "w", stdout);
+    (void)quiet;
     return 0;
 }
 

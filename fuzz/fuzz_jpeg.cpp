@@ -14,8 +14,8 @@ unsigned volatile pixelSum;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The readers print progress lines; keep the fuzzer's output readable.
-    if (std::freopen("/dev/null", "w", stdout) == NULL)
-        return 0;
+    FILE* quiet = std::freopen("/dev/null", "w", stdout);
+    (void)quiet;
     return 0;
 }
 
