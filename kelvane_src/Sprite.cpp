@@ -9,6 +9,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+
+namespace {
+
+// Moves the whole part of fraction into whole, leaving fraction in [0, 1).
+// A move that would take whole out of the int range (an infinite or huge
+// fraction) is not carried, so the caller's range check reports it.
+void carryWholePixels(int& whole, float& fraction)
+{
+    if (!(fraction < 0.0f || fraction >= 1.0f))
+        return;
+    float const n = std::floor(fraction);
+    double const target = static_cast<double>(whole) + static_cast<double>(n);
+    if (!(target >= static_cast<double>(std::numeric_limits<int>::min()) &&
+          target <= static_cast<double>(std::numeric_limits<int>::max())))
+        return;
+    whole = static_cast<int>(target);
+    fraction -= n;
+    // One step against rounding error.
+    if (fraction < 0.0f) {
+        whole -= 1;
+        fraction += 1.0f;
+    } else if (fraction >= 1.0f) {
+        whole += 1;
+        fraction -= 1.0f;
+    }
+}
+
+}
 
 Sprite::Sprite(std::vector<Image*>& images, int hotSpotAlignment)
     : images(images), animationRun(images.size() >= 2), position(0, 0), posInPixel(0.0f, 0.0f),
@@ -86,18 +115,7 @@ void Sprite::setScale(BasicVector<2u, float> const& parScale)
 void Sprite::moveX(float dx)
 {
     posInPixel[0] += dx;
-    if (posInPixel.x() < 0.0f || posInPixel.x() >= 1.0f) {
-        float const n = std::floor(posInPixel.x());
-        position[0] += static_cast<int>(n);
-        posInPixel[0] -= n;
-        if (posInPixel.x() < 0.0f) {
-            position[0] -= 1;
-            posInPixel[0] += 1.0f;
-        } else if (posInPixel.x() >= 1.0f) {
-            position[0] += 1;
-            posInPixel[0] -= 1.0f;
-        }
-    }
+    carryWholePixels(position[0], posInPixel[0]);
     ASSERT_ALWAYS(posInPixel.x() >= 0.f && posInPixel.x() < 1.f);
     boxFollowsPosition = true;
 }
@@ -105,18 +123,7 @@ void Sprite::moveX(float dx)
 void Sprite::moveY(float dy)
 {
     posInPixel[1] += dy;
-    if (posInPixel.y() < 0.0f || posInPixel.y() >= 1.0f) {
-        float const n = std::floor(posInPixel.y());
-        position[1] += static_cast<int>(n);
-        posInPixel[1] -= n;
-        if (posInPixel.y() < 0.0f) {
-            position[1] -= 1;
-            posInPixel[1] += 1.0f;
-        } else if (posInPixel.y() >= 1.0f) {
-            position[1] += 1;
-            posInPixel[1] -= 1.0f;
-        }
-    }
+    carryWholePixels(position[1], posInPixel[1]);
     ASSERT_ALWAYS(posInPixel.y() >= 0.f && posInPixel.y() < 1.f);
     boxFollowsPosition = true;
 }
