@@ -2,7 +2,7 @@
 // defaults, runs the frame step (pacing, buffer swap, input delivery, frame
 // period), keeps the current colour, makes textures and holds the mouse
 // state. One per process (see DeviceManager); its state lives in its source
-// file, and it owns the 2D context and the keyboard manager.
+// file, and it owns the 2D and 3D contexts and the keyboard manager.
 #ifndef KELVANE_GLMANAGER_H
 #define KELVANE_GLMANAGER_H
 
@@ -15,6 +15,7 @@
 
 class KeyboardManager;
 class Scene2D;
+class Scene3D;
 
 class GLManager {
 public:
@@ -53,7 +54,7 @@ public:
 
     Scene2D* getScene2D() const;
     KeyboardManager* getKeyboardManager() const;
-    // TODO(Scene3D): getScene3D() once the 3D drawing context exists.
+    Scene3D* getScene3D() const;
     // TODO(SpriteManager): getSpriteManager() once the sprite manager exists.
 
     // Duration of the last frame in microseconds, 0 to 200000.
