@@ -4,7 +4,9 @@
 #include "KeyboardManager.h"
 #include "Scene2D.h"
 #include "SpriteManager.h"
+#include "Scene3D.h"
 #include "Utils.h"
+#include "VBO.h"
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
@@ -20,7 +22,7 @@ namespace {
 
 Scene2D* scene2D = NULL;
 SpriteManager* spriteManager = NULL;
-// TODO(Scene3D): the owned 3D drawing context, created after the sprite manager.
+Scene3D* scene3D = NULL;
 KeyboardManager* keyboardManager = NULL;
 int64_t clockTime = 0;
 int64_t timeLastFrame = 0;
@@ -117,7 +119,8 @@ GLManager::~GLManager()
     spriteManager = NULL;
     delete scene2D;
     scene2D = NULL;
-    // TODO(Scene3D): delete the 3D drawing context.
+    delete scene3D;
+    scene3D = NULL;
     delete keyboardManager;
     keyboardManager = NULL;
 }
@@ -165,7 +168,7 @@ void GLManager::init(std::string const& programPath, char const* title, int widt
     if (glXGetProcAddressARB(reinterpret_cast<GLubyte const*>("wglChoosePixelFormatARB")) == NULL)
         Errors::printError("extension not available");
 
-    // TODO(VBO): VBO::checkAndInit() once vertex buffer objects exist.
+    VBO::checkAndInit();
 
     // A size of -1 asks for the window system's default; there is nothing to
     // ask for again.
@@ -184,7 +187,7 @@ void GLManager::init(std::string const& programPath, char const* title, int widt
     }
 
     spriteManager = new SpriteManager();
-    // TODO(Scene3D): create the 3D drawing context here (it needs the GL context).
+    scene3D = new Scene3D();
     keyboardManager = new KeyboardManager();
     keyboardManager->init();
 }
@@ -235,8 +238,8 @@ void GLManager::applyWindowSize(BasicVector<2u, int> const& size)
     glutPostRedisplay();
     if (scene2D != NULL)
         scene2D->injectWindowSize(size);
-    // TODO(Scene3D): set the 3D context's aspectRatio to
-    // (float)size.x() / (float)size.y().
+    if (scene3D != NULL)
+        scene3D->aspectRatio = static_cast<float>(size.x()) / static_cast<float>(size.y());
 }
 
 unsigned int GLManager::getPacingSleepMs(int64_t elapsedMicroseconds)
@@ -267,6 +270,11 @@ Scene2D* GLManager::getScene2D() const
 SpriteManager* GLManager::getSpriteManager() const
 {
     return spriteManager;
+}
+
+Scene3D* GLManager::getScene3D() const
+{
+    return scene3D;
 }
 
 KeyboardManager* GLManager::getKeyboardManager() const
