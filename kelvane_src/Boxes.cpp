@@ -37,29 +37,33 @@ bool fitsInInt(float v)
 bool edgesCross(BasicVector<2u, int> const& a, BasicVector<2u, int> const& b,
                 BasicVector<2u, int> const& c, BasicVector<2u, int> const& d)
 {
+    float const ax = static_cast<float>(a.x());
+    float const ay = static_cast<float>(a.y());
+    float const bx = static_cast<float>(b.x());
+    float const by = static_cast<float>(b.y());
+    float const cx = static_cast<float>(c.x());
+    float const cy = static_cast<float>(c.y());
+    float const dx = static_cast<float>(d.x());
+    float const dy = static_cast<float>(d.y());
     float X;
     float Y;
     if (a.x() == b.x()) {
         if (c.x() == d.x())
             return false;
-        X = static_cast<float>(a.x());
-        Y = static_cast<float>(a.x() - c.x()) * static_cast<float>(c.y() - d.y()) /
-                static_cast<float>(c.x() - d.x()) +
-            static_cast<float>(c.y());
+        X = ax;
+        Y = (ax - cx) * (cy - dy) / (cx - dx) + cy;
     } else if (c.x() == d.x()) {
-        X = static_cast<float>(c.x());
-        Y = static_cast<float>(c.x() - a.x()) * static_cast<float>(a.y() - b.y()) /
-                static_cast<float>(a.x() - b.x()) +
-            static_cast<float>(a.y());
+        X = cx;
+        Y = (cx - ax) * (ay - by) / (ax - bx) + ay;
     } else {
-        float const t = static_cast<float>(c.y() - d.y()) / static_cast<float>(c.x() - d.x());
-        float const u = static_cast<float>(a.y() - b.y()) / static_cast<float>(a.x() - b.x());
+        float const t = (cy - dy) / (cx - dx);
+        float const u = (ay - by) / (ax - bx);
         if (t == u)
             return false;
-        float const cc = static_cast<float>(c.y()) - static_cast<float>(c.x()) * t;
-        float const aa = static_cast<float>(a.y()) - static_cast<float>(a.x()) * u;
-        X = (aa - cc) / (t - u);
-        Y = t * X + cc;
+        float const interceptC = cy - cx * t;
+        float const interceptA = ay - ax * u;
+        X = (interceptA - interceptC) / (t - u);
+        Y = t * X + interceptC;
     }
     if (!fitsInInt(X) || !fitsInInt(Y))
         return false;

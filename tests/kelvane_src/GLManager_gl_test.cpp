@@ -95,21 +95,33 @@ TEST(GLManager, FramesArePacedAtAboutTenMilliseconds)
     EXPECT_LE(average, 40000);
 }
 
+int64_t median(std::vector<int64_t> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 TEST(GLManager, SlowCallersAreNotSlowedFurther)
 {
     DeviceManager* const device = openTestDevice();
     runFrames(2);
-    int const steps = 8;
-    int64_t insideLoopEvent = 0;
-    for (int i = 0; i < steps; ++i) {
-        Utils::sleepMs(25);
-        int64_t const before = Utils::getMicrosecondTime();
+    // The same steps called back to back (padded) and after 25 ms of work
+    // (not padded): the swap and event costs cancel out in the difference,
+    // and medians keep a busy machine's stalls out of it.
+    std::vector<int64_t> paced;
+    std::vector<int64_t> afterWork;
+    for (int i = 0; i < 9; ++i) {
+        int64_t const beforePaced = Utils::getMicrosecondTime();
         device->loopEvent();
-        insideLoopEvent += Utils::getMicrosecondTime() - before;
+        paced.push_back(Utils::getMicrosecondTime() - beforePaced);
+
+        Utils::sleepMs(25);
+        int64_t const beforeSlow = Utils::getMicrosecondTime();
+        device->loopEvent();
+        afterWork.push_back(Utils::getMicrosecondTime() - beforeSlow);
         EXPECT_GE(device->getLastFramePeriod(), 25000);
     }
-    // Far below the 10 ms a padded step would take.
-    EXPECT_LT(insideLoopEvent / steps, 8000);
+    EXPECT_GT(median(paced) - median(afterWork), 5000);
 }
 
 TEST(GLManager, FramePeriodIsCappedAfterAStall)
@@ -387,19 +399,21 @@ TEST(GLManager, InjectedInputArrivesInOneStep)
         windowId = testsupport::findWindowId(title);
         return !windowId.empty();
     }, 100));
-    ASSERT_TRUE(testsupport::runXdotool({"mousemove", "--sync", "80", "60"}));
+    ASSERT_TRUE(testsupport::runXdotool({"windowmove", "--sync", windowId, "700", "500"}));
+    ASSERT_TRUE(testsupport::runXdotool({"windowraise", windowId}));
+    ASSERT_TRUE(testsupport::runXdotool({"mousemove", "--window", windowId, "--sync", "80", "60"}));
     ASSERT_TRUE(testsupport::runFramesUntil([&] {
         return hasMouseEvent(device->getMouseEvents(), GLManager::MOUSE_NO_BUTTON,
                              GLManager::MOUSE_MOVE);
-    }));
+    }, 500));
     EXPECT_NEAR(80, device->getMousePosition().x(), 2);
     EXPECT_NEAR(60, device->getMousePosition().y(), 2);
 
-    ASSERT_TRUE(testsupport::runXdotool({"click", "1"}));
+    ASSERT_TRUE(testsupport::runXdotool({"click", "--window", windowId, "1"}));
     ASSERT_TRUE(testsupport::runFramesUntil([&] {
         return hasMouseEvent(device->getMouseEvents(), GLManager::MOUSE_LEFT_BUTTON,
                              GLManager::MOUSE_BUTTON_UP);
-    }));
+    }, 500));
     runFrames(1);
     EXPECT_FALSE(hasMouseEvent(device->getMouseEvents(), GLManager::MOUSE_LEFT_BUTTON,
                                GLManager::MOUSE_BUTTON_UP));
@@ -408,7 +422,7 @@ TEST(GLManager, InjectedInputArrivesInOneStep)
     ASSERT_TRUE(testsupport::runXdotool({"key", "--window", windowId, "b"}));
     ASSERT_TRUE(testsupport::runFramesUntil([&] {
         return std::count(keys->keyEvents.begin(), keys->keyEvents.end(), 'b') == 1;
-    }));
+    }, 500));
     runFrames(1);
     EXPECT_TRUE(keys->keyEvents.empty());
 }

@@ -100,9 +100,21 @@ Pixels readBackBuffer()
     return ::testing::AssertionSuccess();
 }
 
+namespace {
+
+// xdotool runs without the sanitizer preload of GL test processes.
+ProcessResult runXdotoolProcess(std::vector<std::string> const& arguments)
+{
+    std::vector<std::string> argv = {"/usr/bin/env", "-u", "LD_PRELOAD", "/usr/bin/xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runProcess(argv);
+}
+
+}
+
 std::string findWindowId(std::string const& title)
 {
-    ProcessResult const result = runProcess({"/usr/bin/xdotool", "search", "--name", "^" + title + "$"});
+    ProcessResult const result = runXdotoolProcess({"search", "--name", "^" + title + "$"});
     if (result.exitCode != 0)
         return "";
     std::string const& out = result.out;
@@ -111,9 +123,7 @@ std::string findWindowId(std::string const& title)
 
 bool runXdotool(std::vector<std::string> const& arguments)
 {
-    std::vector<std::string> argv = {"/usr/bin/xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return runProcess(argv).exitCode == 0;
+    return runXdotoolProcess(arguments).exitCode == 0;
 }
 
 }

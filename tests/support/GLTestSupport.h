@@ -72,8 +72,8 @@ struct Pixels {
     int height = 0;
     std::vector<unsigned char> rgba; // width * height * 4, top row first
 
-    // Pixel at (x, y), origin top-left. Out of range reads end the test
-    // program with an exception.
+    // Pixel at (x, y), origin top-left. Out of range reads throw
+    // std::out_of_range, which fails the test.
     BasicVector<4u, unsigned char> at(int x, int y) const;
     Rgb rgb(int x, int y) const;
     // Number of pixels in [x0, x1) x [y0, y1) whose colour differs from rgb.
@@ -92,6 +92,10 @@ Pixels readBackBuffer();
 std::string findWindowId(std::string const& title);
 
 // Runs xdotool with the given arguments (DISPLAY inherited); true on status 0.
+// GL tests may run in parallel on one X server, each window at (0, 0): move
+// the window aside before pointing at it, and send keys and clicks to the
+// window itself ("key --window ID", "click --window ID"), which no other
+// window can catch.
 bool runXdotool(std::vector<std::string> const& arguments);
 
 }
