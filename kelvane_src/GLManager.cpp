@@ -3,6 +3,7 @@
 #include "ErrorsManager.h"
 #include "KeyboardManager.h"
 #include "Scene2D.h"
+#include "SpriteManager.h"
 #include "Utils.h"
 
 #include <GL/freeglut.h>
@@ -18,8 +19,8 @@
 namespace {
 
 Scene2D* scene2D = NULL;
+SpriteManager* spriteManager = NULL;
 // TODO(Scene3D): the owned 3D drawing context, created after the sprite manager.
-// TODO(SpriteManager): the owned sprite manager, created right after scene2D.
 KeyboardManager* keyboardManager = NULL;
 int64_t clockTime = 0;
 int64_t timeLastFrame = 0;
@@ -111,8 +112,9 @@ GLManager::GLManager()
 
 GLManager::~GLManager()
 {
-    // TODO(SpriteManager): delete the sprite manager first (it checks that no
-    // sprite is left).
+    // First: it ends the program if a sprite is left.
+    delete spriteManager;
+    spriteManager = NULL;
     delete scene2D;
     scene2D = NULL;
     // TODO(Scene3D): delete the 3D drawing context.
@@ -181,7 +183,7 @@ void GLManager::init(std::string const& programPath, char const* title, int widt
         modeFullscreenGlut = true;
     }
 
-    // TODO(SpriteManager): create the sprite manager here.
+    spriteManager = new SpriteManager();
     // TODO(Scene3D): create the 3D drawing context here (it needs the GL context).
     keyboardManager = new KeyboardManager();
     keyboardManager->init();
@@ -260,6 +262,11 @@ int64_t GLManager::getCappedFramePeriod(int64_t periodMicroseconds)
 Scene2D* GLManager::getScene2D() const
 {
     return scene2D;
+}
+
+SpriteManager* GLManager::getSpriteManager() const
+{
+    return spriteManager;
 }
 
 KeyboardManager* GLManager::getKeyboardManager() const

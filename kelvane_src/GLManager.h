@@ -2,7 +2,8 @@
 // defaults, runs the frame step (pacing, buffer swap, input delivery, frame
 // period), keeps the current colour, makes textures and holds the mouse
 // state. One per process (see DeviceManager); its state lives in its source
-// file, and it owns the 2D context and the keyboard manager.
+// file, and it owns the 2D context, the sprite manager and the keyboard
+// manager.
 #ifndef KELVANE_GLMANAGER_H
 #define KELVANE_GLMANAGER_H
 
@@ -15,6 +16,7 @@
 
 class KeyboardManager;
 class Scene2D;
+class SpriteManager;
 
 class GLManager {
 public:
@@ -54,7 +56,7 @@ public:
     Scene2D* getScene2D() const;
     KeyboardManager* getKeyboardManager() const;
     // TODO(Scene3D): getScene3D() once the 3D drawing context exists.
-    // TODO(SpriteManager): getSpriteManager() once the sprite manager exists.
+    SpriteManager* getSpriteManager() const;
 
     // Duration of the last frame in microseconds, 0 to 200000.
     int64_t getLastFramePeriod() const;

@@ -1,0 +1,279 @@
+#include "Colors.h"
+#include "DeviceManager.h"
+#include "GLTestSupport.h"
+#include "Image.h"
+#include "PictureFixtures.h"
+#include "Sprite.h"
+#include "SpriteManager.h"
+#include "TestSupport.h"
+#include "Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using testsupport::Pixels;
+using testsupport::Rgb;
+
+Rgb const red(255, 0, 0);
+Rgb const green(0, 255, 0);
+Rgb const blue(0, 0, 255);
+Rgb const black(0, 0, 0);
+
+// An opaque RGB PNG; the top half gets top, the bottom half bottom.
+void writeBands(std::string const& path, int width, int height, Rgb const& top, Rgb const& bottom)
+{
+    auto bytes = [](Rgb const& c) {
+        return fixtures::Bytes{static_cast<unsigned char>(c.x()), static_cast<unsigned char>(c.y()),
+                               static_cast<unsigned char>(c.z())};
+    };
+    fixtures::writePng(path, {width, height, PNG_COLOR_TYPE_RGB, 8,
+                              fixtures::twoBands(width, height, bytes(top), bytes(bottom)), {}, {}});
+}
+
+void writePlain(std::string const& path, int width, int height, Rgb const& colour = red)
+{
+    writeBands(path, width, height, colour, colour);
+}
+
+SpriteManager* openManager()
+{
+    return testsupport::openTestDevice()->getSpriteManager();
+}
+
+std::string printed(Sprite& sprite)
+{
+    std::ostringstream out;
+    out << sprite;
+    return out.str();
+}
+
+// The sprite's printed text up to its image address.
+std::string printedPosition(Sprite& sprite)
+{
+    std::string const text = printed(sprite);
+    return text.substr(0, text.find(";image="));
+}
+
+Rgb drawAndRead(Sprite* sprite)
+{
+    testsupport::begin2DFrame(colorBlack);
+    deviceManager->setColor(colorWhite);
+    sprite->draw();
+    return testsupport::readBackBuffer().rgb(12, 12);
+}
+
+// The animation tests need the clock past the first frame period.
+void waitForClockPast(int64_t milliseconds)
+{
+    while (Utils::getTime() <= milliseconds)
+        Utils::sleepMs(10);
+}
+
+TEST(Sprite, HotSpotPlacesThePicture)
+{
+    testsupport::TempDir dir;
+    SpriteManager* const manager = openManager();
+    writePlain("wide.png", 64, 32);
+    writePlain("small.png", 16, 16);
+    struct Case {
+        char const* file;
+        int alignment;
+        Float2 scale;
+        Int2 position;
+        Int2 topLeft;     // corner 2
+        Int2 bottomRight; // corner 0
+    } const cases[] = {
+        {"wide.png", 1, Float2(1, 1), Int2(100, 100), Int2(100, 100), Int2(164, 132)},
+        {"wide.png", 2, Float2(1, 1), Int2(100, 100), Int2(68, 84), Int2(132, 116)},
+        {"wide.png", 3, Float2(1, 1), Int2(100, 100), Int2(36, 68), Int2(100, 100)},
+        {"wide.png", 4, Float2(1, 1), Int2(100, 100), Int2(100, 84), Int2(164, 116)},
+        {"wide.png", 5, Float2(1, 1), Int2(100, 100), Int2(36, 84), Int2(100, 116)},
+        // The hot spot is not scaled: the picture grows right and down.
+        {"small.png", 3, Float2(2, 2), Int2(50, 50), Int2(34, 34), Int2(66, 66)},
+        {"small.png", 2, Float2(0.5f, 3), Int2(0, 0), Int2(-8, -8), Int2(0, 40)},
+    };
+    for (Case const& c : cases) {
+        Sprite* const sprite = manager->createSprite(c.file, c.alignment, false);
+        sprite->setScale(c.scale);
+        sprite->setPosition(c.position);
+        AdvancedBox const& box = sprite->getAdvancedBox();
+        EXPECT_EQ(c.topLeft, box.corners[2]) << c.file << " alignment " << c.alignment;
+        EXPECT_EQ(c.bottomRight, box.corners[0]) << c.file << " alignment " << c.alignment;
+        EXPECT_EQ(Int2(c.topLeft.x(), c.bottomRight.y()), box.corners[1]);
+        EXPECT_EQ(Int2(c.bottomRight.x(), c.topLeft.y()), box.corners[3]);
+        manager->removeSprite(sprite);
+    }
+}
+
+TEST(Sprite, DrawPutsTheFirstRowOnTop)
+{
+    testsupport::TempDir dir;
+    SpriteManager* const manager = openManager();
+    writeBands("bands.png", 16, 16, red, blue);
+    Sprite* const sprite = manager->createSprite("bands.png", 2, false);
+    sprite->setPosition(Int2(40, 40));
+    testsupport::begin2DFrame(colorBlack);
+    deviceManager->setColor(colorWhite);
+    sprite->draw();
+    Pixels const pixels = testsupport::readBackBuffer();
+    EXPECT_EQ(red, pixels.rgb(40, 34));
+    EXPECT_EQ(blue, pixels.rgb(40, 45));
+    EXPECT_EQ(black, pixels.rgb(30, 40));
+    EXPECT_EQ(black, pixels.rgb(49, 40));
+    EXPECT_EQ(0, pixels.countDifferent(0, 0, 160, 31, black));
+    manager->removeSprite(sprite);
+}
+
+TEST(Sprite, AnimationAdvancesAtMostOncePerDrawAfterItsPeriod)
+{
+    testsupport::TempDir dir;
+    SpriteManager* const manager = openManager();
+    writePlain("r.png", 32, 32, red);
+    writePlain("g.png", 32, 32, green);
+    writePlain("b.png", 32, 32, blue);
+    Sprite* const single = manager->createSprite("r.png", 1, false);
+    Sprite* const sprite = manager->createAnimatedSprite({"r.png", "g.png", "b.png"}, 1, false);
+    waitForClockPast(100);
+
+    // The first draw advances at once; later ones only 100 ms after a change.
+    struct Step {
+        int sleepBefore;
+        Rgb shown;
+    } const steps[] = {{0, red}, {0, green}, {0, green}, {110, green}, {0, blue},
+                       {110, blue}, {0, red}};
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; i++) {
+        Utils::sleepMs(steps[i].sleepBefore);
+        EXPECT_EQ(steps[i].shown, drawAndRead(sprite)) << "draw " << i;
+    }
+    Utils::sleepMs(110);
+    EXPECT_EQ(red, drawAndRead(single));
+    EXPECT_EQ(red, drawAndRead(single));
+
+    // A range that excludes the current frame restarts it at its first frame.
+    sprite->setAnimationRange(1, 2);
+    Utils::sleepMs(110);
+    EXPECT_EQ(green, drawAndRead(sprite));
+    Utils::sleepMs(110);
+    EXPECT_EQ(blue, drawAndRead(sprite));
+    Utils::sleepMs(110);
+    EXPECT_EQ(green, drawAndRead(sprite));
+
+    sprite->setAnimationRun(false);
+    Utils::sleepMs(110);
+    EXPECT_EQ(blue, drawAndRead(sprite));
+    EXPECT_EQ(blue, drawAndRead(sprite));
+    sprite->restartAnimation();
+    EXPECT_EQ(green, drawAndRead(sprite));
+
+    manager->removeSprite(single);
+    manager->removeSprite(sprite);
+}
+
+TEST(Sprite, FractionalMovesCarryWholePixels)
+{
+    testsupport::TempDir dir;
+    SpriteManager* const manager = openManager();
+    writePlain("a.png", 4, 4);
+    struct Case {
+        std::vector<float> dx;
+        float dy;
+        char const* printed;
+    } const cases[] = {
+        {{0.75f, 0.75f}, 0.0f, "Sprite (x=1.5;y=0"},
+        {{-0.25f}, 0.0f, "Sprite (x=-0.25;y=0"},
+        {{2.5f, -0.5f}, -3.0f, "Sprite (x=2;y=-3"},
+        {{1e-9f}, 0.125f, "Sprite (x=1e-09;y=0.125"},
+    };
+    for (Case const& c : cases) {
+        Sprite* const sprite = manager->createSprite("a.png", 1, false);
+        for (float dx : c.dx)
+            sprite->moveX(dx);
+        sprite->moveY(c.dy);
+        EXPECT_EQ(c.printed, printedPosition(*sprite));
+        manager->removeSprite(sprite);
+    }
+    Sprite* const sprite = manager->createSprite("a.png", 1, false);
+    sprite->moveX(-0.25f);
+    EXPECT_EQ(Int2(-1, 0), sprite->getPosition());
+    manager->removeSprite(sprite);
+}
+
+TEST(Sprite, SizeDelimitersKeepProportions)
+{
+    testsupport::TempDir dir;
+    SpriteManager* const manager = openManager();
+    writePlain("wide.png", 128, 64);
+    writePlain("small.png", 16, 16);
+    Sprite* const wide = manager->createSprite("wide.png", 1, false);
+    Sprite* const small = manager->createSprite("small.png", 1, false);
+    wide->setSizeDelimiters(Int2(50, 50));   // scale 0.390625
+    small->setSizeDelimiters(Int2(50, 50));  // scale 3.125
+    EXPECT_EQ(50, wide->getWidth());
+    EXPECT_EQ(25, wide->getHeight());
+    EXPECT_EQ(50, small->getWidth());
+    EXPECT_EQ(50, small->getHeight());
+    manager->removeSprite(wide);
+    manager->removeSprite(small);
+}
+
+TEST(Sprite, GivenBoxHoldsUntilThePositionChanges)
+{
+    testsupport::TempDir dir;
+    SpriteManager* const manager = openManager();
+    writePlain("a.png", 16, 16);
+    Sprite* const sprite = manager->createSprite("a.png", 1, false);
+    AdvancedBox given;
+    given.calculate(Int2(60, 60), Int2(40, 20), Int2(0, 0), 0.0f, 0, 0);
+    sprite->setAdvancedBox(given);
+    sprite->setScale(Float2(1, 1));
+    sprite->setAdvancedBox(given);
+    EXPECT_EQ(Int2(100, 80), sprite->getAdvancedBox().corners[0]);
+
+    testsupport::begin2DFrame(colorBlack);
+    deviceManager->setColor(colorWhite);
+    sprite->draw();
+    Pixels pixels = testsupport::readBackBuffer();
+    EXPECT_EQ(red, pixels.rgb(95, 75));
+    EXPECT_EQ(black, pixels.rgb(5, 5));
+
+    sprite->setPosition(Int2(0, 0));
+    EXPECT_EQ(Int2(16, 16), sprite->getAdvancedBox().corners[0]);
+    manager->removeSprite(sprite);
+}
+
+TEST(Sprite, FatalChecks)
+{
+    testsupport::TempDir dir;
+    writePlain("a.png", 4, 4);
+    std::vector<Image*> none;
+    EXPECT_EXIT(Sprite(none, 1), testing::ExitedWithCode(1), "Condition: images.size\\(\\) >= 1");
+    EXPECT_EXIT(openManager()->createSprite("a.png", 6, false), testing::ExitedWithCode(1),
+                "Message: Sprite::Sprite : unknown value of hotSpotAlignment");
+    EXPECT_EXIT(openManager()->createSprite("a.png", 0, false), testing::ExitedWithCode(1),
+                "Message: Sprite::Sprite : unknown value of hotSpotAlignment");
+    EXPECT_EXIT(openManager()->createSprite("a.png", 1, false)->setAnimationSpeed(0),
+                testing::ExitedWithCode(1), "Condition: parPeriodOneFrame != 0");
+    EXPECT_EXIT(openManager()->createAnimatedSprite({"a.png", "a.png"}, 1, false)
+                    ->setAnimationRange(0, 2),
+                testing::ExitedWithCode(1),
+                "Condition: idLastImage < images.size\\(\\)\nMessage: "
+                "Sprite::setAnimationFirstImageAndLastImage: bad idLastImage value");
+    EXPECT_EXIT(openManager()->createAnimatedSprite({"a.png", "a.png"}, 1, false)
+                    ->setAnimationRange(1, 0),
+                testing::ExitedWithCode(1),
+                "Condition: idFirstImage <= idLastImage\nMessage: "
+                "Sprite::setAnimationFirstImageAndLastImage: bad values");
+    EXPECT_EXIT(openManager()->createSprite("a.png", 1, false)->moveX(std::nanf("")),
+                testing::ExitedWithCode(1),
+                "Condition: posInPixel.x\\(\\) >= 0.f && posInPixel.x\\(\\) < 1.f");
+    EXPECT_EXIT(openManager()->createSprite("a.png", 1, false)->moveY(INFINITY),
+                testing::ExitedWithCode(1),
+                "Condition: posInPixel.y\\(\\) >= 0.f && posInPixel.y\\(\\) < 1.f");
+}
+
+}
