@@ -102,14 +102,13 @@ std::string firstWord(std::string const& text)
     return text.substr(begin, end - begin);
 }
 
-bool readWholeFile(FILE* file, std::string& content)
+void readWholeFile(FILE* file, std::string& content)
 {
     content.clear();
     char buffer[65536];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
         content.append(buffer, got);
-    return true;
 }
 
 // Words, floats and line remainders of a text held in memory. Both passes over
@@ -406,6 +405,7 @@ unsigned scanMaterials(TextScanner& scanner, GLMmodel* model, ObjMaterial* mater
             std::string const name = firstWord(scanner.readRestOfLine());
             current = count++;
             if (materials != nullptr) {
+                ASSERT_ALWAYS(current < model->nummaterials);
                 ObjMaterial& material = materials[current];
                 delete[] material.name;
                 material.name = duplicateString(name);
@@ -880,12 +880,6 @@ void glmWeld(GLMmodel* model, float epsilon)
 // ============================================================================
 
 namespace {
-
-struct ModeCorrection {
-    unsigned dropped;
-    char const* drawWarning;
-    char const* writeWarning;
-};
 
 // The mode without the bits the model can't serve, each drop announced on
 // standard output in the fixed order of the checks.
