@@ -138,33 +138,39 @@ TEST(Sprite, AnimationAdvancesAtMostOncePerDrawAfterItsPeriod)
     writePlain("b.png", 32, 32, blue);
     Sprite* const single = manager->createSprite("r.png", 1, false);
     Sprite* const sprite = manager->createAnimatedSprite({"r.png", "g.png", "b.png"}, 1, false);
-    waitForClockPast(100);
+    // A long period keeps back-to-back draws well inside one frame even on a
+    // loaded machine under the sanitizers.
+    int const period = 500;
+    int const wait = period + 20;
+    sprite->setAnimationSpeed(period);
+    single->setAnimationSpeed(period);
+    waitForClockPast(period);
 
-    // The first draw advances at once; later ones only 100 ms after a change.
+    // The first draw advances at once; later ones only a period after a change.
     struct Step {
         int sleepBefore;
         Rgb shown;
-    } const steps[] = {{0, red}, {0, green}, {0, green}, {110, green}, {0, blue},
-                       {110, blue}, {0, red}};
+    } const steps[] = {{0, red}, {0, green}, {0, green}, {wait, green}, {0, blue},
+                       {wait, blue}, {0, red}};
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; i++) {
         Utils::sleepMs(steps[i].sleepBefore);
         EXPECT_EQ(steps[i].shown, drawAndRead(sprite)) << "draw " << i;
     }
-    Utils::sleepMs(110);
+    Utils::sleepMs(wait);
     EXPECT_EQ(red, drawAndRead(single));
     EXPECT_EQ(red, drawAndRead(single));
 
     // A range that excludes the current frame restarts it at its first frame.
     sprite->setAnimationRange(1, 2);
-    Utils::sleepMs(110);
+    Utils::sleepMs(wait);
     EXPECT_EQ(green, drawAndRead(sprite));
-    Utils::sleepMs(110);
+    Utils::sleepMs(wait);
     EXPECT_EQ(blue, drawAndRead(sprite));
-    Utils::sleepMs(110);
+    Utils::sleepMs(wait);
     EXPECT_EQ(green, drawAndRead(sprite));
 
     sprite->setAnimationRun(false);
-    Utils::sleepMs(110);
+    Utils::sleepMs(wait);
     EXPECT_EQ(blue, drawAndRead(sprite));
     EXPECT_EQ(blue, drawAndRead(sprite));
     sprite->restartAnimation();
