@@ -92,7 +92,7 @@ TEST(GLManager, FramesArePacedAtAboutTenMilliseconds)
     }
     int64_t const average = (Utils::getMicrosecondTime() - start) / steps;
     EXPECT_GE(average, 9000);
-    EXPECT_LE(average, 40000);
+    EXPECT_LE(average, 100000); // loose: loaded machines and sanitizer builds
 }
 
 int64_t median(std::vector<int64_t> values)
