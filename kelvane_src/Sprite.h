@@ -59,8 +59,8 @@ public:
     // back): this sprite's first image in front and on two sides, second's
     // and third's on the other two; steps the animation.
     void drawAsCubeIn3DWorld(Sprite* second, Sprite* third, int halfDepth);
-    // An upright cylinder centred on the position, its radius a quarter of
-    // the drawn width, its height the drawn height; first image only.
+    // An upright cylinder as wide and as tall as the drawn sprite, centred
+    // on the position; first image only, no animation step.
     void drawAsCylinderIn3DWorld(int slices);
 
     // Drops the pixels of every frame (textures stay).
