@@ -4,6 +4,7 @@
 #include "ErrorsManager.h"
 #include "Image.h"
 #include "Scene2D.h"
+#include "Scene3D.h"
 #include "Utils.h"
 
 #include <algorithm>
@@ -84,6 +85,33 @@ void Sprite::draw()
     deviceManager->getScene2D()->drawTextureRotated(images[currentImage]->getTextureId(), box,
                                                     mirrorX, mirrorY);
     manageAnimation();
+}
+
+void Sprite::drawAsFaceIn3DWorld()
+{
+    ASSERT_ALWAYS(images[currentImage]!= NULL);
+    updateBox();
+    deviceManager->getScene3D()->drawFaceWithIntPos(images[currentImage]->getTextureId(), box,
+                                                    mirrorX, mirrorY);
+    manageAnimation();
+}
+
+void Sprite::drawAsCubeIn3DWorld(Sprite* second, Sprite* third, int halfDepth)
+{
+    updateBox();
+    deviceManager->getScene3D()->drawCube5FacesWithIntPos(
+        images[0]->getTextureId(), second->images[0]->getTextureId(),
+        third->images[0]->getTextureId(), box, halfDepth);
+    manageAnimation();
+}
+
+void Sprite::drawAsCylinderIn3DWorld(int slices)
+{
+    int const radius = getWidth() / 4;
+    int const height = getHeight();
+    deviceManager->getScene3D()->drawCylinderWithIntPos(
+        images[0]->getTextureId(), position, angle, static_cast<float>(radius),
+        static_cast<float>(height), slices, 1);
 }
 
 void Sprite::manageAnimation()

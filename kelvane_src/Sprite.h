@@ -51,6 +51,18 @@ public:
     void setAdvancedBox(AdvancedBox const& parBox);
     AdvancedBox const& getAdvancedBox() const;
 
+    // 3D drawing at the current 3D drawing position, the sprite's 2D box
+    // lying in the plane z = 0.
+    // The current frame as one quad; steps the animation.
+    void drawAsFaceIn3DWorld();
+    // The box extruded from z = -halfDepth to +halfDepth, five faces (no
+    // back): this sprite's first image in front and on two sides, second's
+    // and third's on the other two; steps the animation.
+    void drawAsCubeIn3DWorld(Sprite* second, Sprite* third, int halfDepth);
+    // An upright cylinder as wide and as tall as the drawn sprite, centred
+    // on the position; first image only, no animation step.
+    void drawAsCylinderIn3DWorld(int slices);
+
     // Drops the pixels of every frame (textures stay).
     void freeUselessMemory();
 

@@ -3,11 +3,13 @@
 #include "GLTestSupport.h"
 #include "Image.h"
 #include "PictureFixtures.h"
+#include "Scene3D.h"
 #include "Sprite.h"
 #include "SpriteManager.h"
 #include "TestSupport.h"
 #include "Utils.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -249,6 +251,137 @@ TEST(Sprite, GivenBoxHoldsUntilThePositionChanges)
 
     sprite->setPosition(Int2(0, 0));
     EXPECT_EQ(Int2(16, 16), sprite->getAdvancedBox().corners[0]);
+    manager->removeSprite(sprite);
+}
+
+// ---- 3D forms ----
+
+// Camera at position looking along the given angles; the drawing frame put
+// at the world origin with y pointing down, so that the sprite's 2D box reads
+// as on screen when seen from +z.
+void begin3DFrame(Float3 const& position, float pitch, float yaw)
+{
+    Scene3D* const scene = deviceManager->getScene3D();
+    scene->camera.setPosition(position);
+    scene->camera.setRotation(Float3(pitch, yaw, 0.0f));
+    scene->updateCamera();
+    deviceManager->clearBackground(colorBlack);
+    deviceManager->setColor(colorWhite);
+    scene->setPosition(Float3(0, 0, 0));
+    glScalef(1.0f, -1.0f, 1.0f);
+}
+
+// Window pixel of a point in the 2D-like frame above, seen by a camera at
+// (0, 0, distance) looking toward -z.
+Int2 pixelOf(float x, float y, float z, float distance)
+{
+    float const fov = deviceManager->getScene3D()->getFOV();
+    float const f = (testsupport::TEST_WINDOW_HEIGHT / 2.0f) /
+                    std::tan(fov * 0.5f * 3.14159265f / 180.0f);
+    float const depth = distance - z;
+    return Int2(static_cast<int>(std::lround(testsupport::TEST_WINDOW_WIDTH / 2.0f + x * f / depth)),
+                static_cast<int>(std::lround(testsupport::TEST_WINDOW_HEIGHT / 2.0f + y * f / depth)));
+}
+
+Rgb colourAt(testsupport::Pixels const& pixels, Int2 const& p)
+{
+    return pixels.rgb(p.x(), p.y());
+}
+
+TEST(Sprite, FaceIn3DShowsTheCurrentFrameAndStepsTheAnimation)
+{
+    testsupport::TempDir dir;
+    SpriteManager* const manager = openManager();
+    writeBands("bands.png", 64, 64, red, blue);
+    writePlain("g.png", 64, 64, green);
+    Sprite* const sprite = manager->createAnimatedSprite({"bands.png", "g.png"}, 2, false);
+    sprite->setPosition(Int2(10, 0));
+    waitForClockPast(100);
+
+    begin3DFrame(Float3(0, 0, 200), 0, 0);
+    sprite->drawAsFaceIn3DWorld();
+    Pixels pixels = testsupport::readBackBuffer();
+    EXPECT_EQ(red, colourAt(pixels, pixelOf(10, -16, 0, 200)));
+    EXPECT_EQ(blue, colourAt(pixels, pixelOf(10, 16, 0, 200)));
+    EXPECT_EQ(black, colourAt(pixels, pixelOf(-30, 0, 0, 200)));
+    EXPECT_EQ(black, colourAt(pixels, pixelOf(50, 0, 0, 200)));
+    EXPECT_EQ(black, colourAt(pixels, pixelOf(10, 40, 0, 200)));
+
+    // The first draw advanced the frame.
+    begin3DFrame(Float3(0, 0, 200), 0, 0);
+    sprite->drawAsFaceIn3DWorld();
+    EXPECT_EQ(green, colourAt(testsupport::readBackBuffer(), pixelOf(10, 16, 0, 200)));
+    manager->removeSprite(sprite);
+}
+
+TEST(Sprite, CubeIn3DHasFiveFacesWithTheGivenTextures)
+{
+    testsupport::TempDir dir;
+    SpriteManager* const manager = openManager();
+    writePlain("front.png", 64, 64, red);
+    writePlain("a.png", 64, 64, green);
+    writePlain("b.png", 64, 64, blue);
+    Sprite* const front = manager->createSprite("front.png", 2, false);
+    Sprite* const sideA = manager->createSprite("a.png", 2, false);
+    Sprite* const sideB = manager->createSprite("b.png", 2, false);
+
+    // In the y-down frame the box's top edge (corners 2-3) lies toward +y
+    // of the world, its bottom edge (corners 1-0) toward -y.
+    struct Case {
+        char const* name;
+        Float3 camera;
+        float pitch;
+        float yaw;
+        Rgb seen;
+    } const cases[] = {
+        {"front", {0, 0, 150}, 0, 0, red},
+        {"top edge", {0, 150, 0}, -90, 0, green},
+        {"bottom edge", {0, -150, 0}, 90, 0, blue},
+        {"right edge", {150, 0, 0}, 0, 90, red},
+        {"left edge", {-150, 0, 0}, 0, -90, red},
+        {"no back face", {0, 0, -150}, 0, 180, black},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin3DFrame(c.camera, c.pitch, c.yaw);
+        front->drawAsCubeIn3DWorld(sideA, sideB, 16);
+        EXPECT_EQ(c.seen, testsupport::readBackBuffer().rgb(80, 60));
+    }
+
+    // The top edge seen from above spans z = -halfDepth to +halfDepth; the
+    // view from (0, 150, 0) straight down projects like the one from
+    // (0, 0, 150) with z on the screen's vertical axis.
+    begin3DFrame(Float3(0, 150, 0), -90, 0);
+    front->drawAsCubeIn3DWorld(sideA, sideB, 16);
+    Pixels const pixels = testsupport::readBackBuffer();
+    for (float z : {-12.0f, 12.0f})
+        EXPECT_EQ(green, colourAt(pixels, pixelOf(28, z, 32, 150))) << z;
+    for (float z : {-22.0f, 22.0f})
+        EXPECT_EQ(black, colourAt(pixels, pixelOf(0, z, 32, 150))) << z;
+    manager->removeSprite(front);
+    manager->removeSprite(sideA);
+    manager->removeSprite(sideB);
+}
+
+TEST(Sprite, CylinderIn3DStandsOnThePositionWithAQuarterWidthRadius)
+{
+    testsupport::TempDir dir;
+    SpriteManager* const manager = openManager();
+    writePlain("g.png", 64, 32, green);
+    Sprite* const sprite = manager->createSprite("g.png", 1, false);
+    sprite->setPosition(Int2(30, 0));
+    sprite->setScale(Float2(1, 2));
+
+    // Radius 2 x 64 / 4 = 32 about x = 30, height 32 x 2 centred on y = 0.
+    begin3DFrame(Float3(0, 0, 200), 0, 0);
+    sprite->drawAsCylinderIn3DWorld(24);
+    Pixels const pixels = testsupport::readBackBuffer();
+    EXPECT_TRUE(testsupport::rgbNear(green, colourAt(pixels, pixelOf(30, 0, 32, 200)), 8));
+    EXPECT_TRUE(testsupport::rgbNear(green, colourAt(pixels, pixelOf(10, 25, 24, 200)), 8));
+    EXPECT_EQ(black, colourAt(pixels, pixelOf(-15, 0, 0, 200)));
+    EXPECT_EQ(black, colourAt(pixels, pixelOf(75, 0, 0, 200)));
+    EXPECT_EQ(black, colourAt(pixels, pixelOf(30, 45, 0, 200)));
+    EXPECT_EQ(black, colourAt(pixels, pixelOf(30, -45, 0, 200)));
     manager->removeSprite(sprite);
 }
 
