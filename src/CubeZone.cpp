@@ -194,14 +194,6 @@ bool CubeZone::manage()
     return false;
 }
 
-bool CubeZone::isSolidAt(BasicVector<3u, float> const& point) const
-{
-    CubeType const* type = markCubeTypeUsed();
-    if (type == nullptr || !type->getIsCollidable())
-        return false;
-    return isInsideBox(point);
-}
-
 unsigned int CubeZone::faceTexture(CubeType const& type, int face) const
 {
     if (faceShadowed[shadowIndexOfFace[face]])
@@ -227,6 +219,7 @@ void CubeZone::fillEnhancedVBO(EnhancedVBO& batch, std::vector<CubeZone> const& 
     BasicVector<3u, float> const halfSize = size * 0.5f;
     Scene3D::getVerticesAndTexCoordCube(staticVerticesTmpBuf, staticTexCoordTmpBuf, repeat, halfSize);
     CubeType* const type = markCubeTypeUsed();
+    std::vector<CubeType*> const& types = cubeTypeManagerInstance->cubeTypes;
 
     for (int face = 0; face < 6; ++face) {
         BasicVector<3u, float> const offset(faceOutwardOffset[face][0], faceOutwardOffset[face][1],
@@ -241,15 +234,32 @@ void CubeZone::fillEnhancedVBO(EnhancedVBO& batch, std::vector<CubeZone> const& 
         type->loadIfNeeded();
         int const texture = static_cast<int>(faceTexture(*type, face));
 
+        // Half a unit outside the face, pulled 0.01 % toward the centre so
+        // that the points lie just inside the face's edges.
+        BasicVector<3u, float> testPoints[4];
+        for (int k = 0; k < 4; ++k)
+            testPoints[k] = position + (vertices[k] + offset - position) * 0.9999f;
+        // The point test of each other zone on the four points in turn,
+        // written out: this loop is most of the fill's time. The type is
+        // marked used at the first point tested, as the point test does.
         bool hidden = false;
         for (CubeZone const& other : regionZones) {
-            if (&other == this)
+            if (&other == this || other.cubeTypeId < 0 ||
+                static_cast<unsigned long>(other.cubeTypeId) >= types.size())
                 continue;
-            bool allInside = true;
-            for (int k = 0; k < 4 && allInside; ++k) {
-                BasicVector<3u, float> const testPoint = position + (vertices[k] + offset - position) * 0.9999f;
-                allInside = other.isSolidAt(testPoint);
+            CubeType* const otherType = types[static_cast<unsigned long>(other.cubeTypeId)];
+            otherType->isUsed = true;
+            if (!otherType->isCollidable)
+                continue;
+            float low[3], high[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                low[axis] = other.position[axis] - other.size[axis] * 0.5f;
+                high[axis] = other.position[axis] + other.size[axis] * 0.5f;
             }
+            bool allInside = true;
+            for (int k = 0; k < 4 && allInside; ++k)
+                for (int axis = 0; axis < 3 && allInside; ++axis)
+                    allInside = low[axis] <= testPoints[k][axis] && testPoints[k][axis] <= high[axis];
             if (allInside) {
                 hidden = true;
                 break;

@@ -77,8 +77,6 @@ private:
     // The zone's type marked as used, or null when the id is outside the list.
     CubeType* markCubeTypeUsed() const;
     bool isInsideBox(BasicVector<3u, float> const& point) const;
-    // The point test for a zone whose type may be missing or negative.
-    bool isSolidAt(BasicVector<3u, float> const& point) const;
     // Texture of the face in draw order: the shadowed picture when the face
     // is turned away from the sun. type's sprites must be loaded.
     unsigned int faceTexture(CubeType const& type, int face) const;
