@@ -1,3 +1,4 @@
+#include "Colors.h"
 #include "CubeFixtures.h"
 #include "CubeTypeManager.h"
 #include "CubeZone.h"
@@ -442,4 +443,78 @@ TEST_F(CubeZoneTest, CornerDistances)
     EXPECT_FLOAT_EQ(zone.getBiggestDistanceTo(P3(5, 0, 0)), std::sqrt(25.0f + 16.0f + 36.0f));
     EXPECT_FLOAT_EQ(zone.getSmallestDistanceTo(P3(1, 2, 3)), std::sqrt(1.0f + 4.0f + 9.0f));
     EXPECT_FLOAT_EQ(zone.getBiggestDistanceTo(P3(1, 2, 3)), std::sqrt(1.0f + 4.0f + 9.0f));
+}
+
+TEST_F(CubeZoneTest, ShadowStripIsDrawnDarkerOverItsFace)
+{
+    // A white wall whose front face (z = -35) faces the unturned camera at
+    // the origin, with a shadow strip from x = -5 to 5 over its whole height.
+    CubeZone wall(P3(0, 0, -40), P3(200, 200, 10), solid);
+    wall.shadowTrianglesForEachFace[5] = {P3(-5, -100, 5), P3(5, -100, 5), P3(5, 100, 5),
+                                          P3(-5, -100, 5), P3(5, 100, 5),  P3(-5, 100, 5)};
+    std::vector<CubeZone> const zones = {wall};
+    int const middleY = testsupport::TEST_WINDOW_HEIGHT / 2;
+    int const stripX = testsupport::TEST_WINDOW_WIDTH / 2;
+    int const litX[2] = {20, testsupport::TEST_WINDOW_WIDTH - 20};
+
+    for (bool shadows : {true, false}) {
+        SCOPED_TRACE(shadows ? "shadows on" : "shadows off");
+        Scene3D* const scene = deviceManager->getScene3D();
+        scene->set3DMode();
+        scene->setLighting(false);
+        scene->camera.setPosition(0.0f, 0.0f, 0.0f);
+        scene->updateCamera();
+        deviceManager->clearBackground(colorBlack);
+        deviceManager->setColor(colorWhite);
+        scene->setPosition(P3(0, 0, 0));
+
+        CubeZone::enableShadows = shadows;
+        EnhancedVBO batch;
+        fillRegion(batch, zones);
+        CubeZone::enableShadows = true;
+        batch.finalize();
+        batch.draw();
+
+        testsupport::Pixels const pixels = testsupport::readBackBuffer();
+        for (int x : litX)
+            EXPECT_TRUE(testsupport::rgbNear(testsupport::Rgb(255, 255, 255), pixels.rgb(x, middleY), 8)) << x;
+        testsupport::Rgb const strip = shadows ? testsupport::Rgb(127, 127, 127) : testsupport::Rgb(255, 255, 255);
+        EXPECT_TRUE(testsupport::rgbNear(strip, pixels.rgb(stripX, middleY), 12));
+    }
+}
+
+TEST_F(CubeZoneTest, ImmediateDrawingShowsTheFaceTurnedToTheCameraWithItsShadows)
+{
+    // Seen straight along -z from far in front: only the front face is drawn,
+    // with its shadowed picture (90, 90, 90), then the shadow over it.
+    CubeZone zone(P3(0, 0, -40), P3(20, 20, 10), solid);
+    zone.faceShadowed[5] = true;
+    zone.shadowTrianglesForEachFace[5] = {P3(-10, -10, 5), P3(10, -10, 5), P3(10, 10, 5),
+                                          P3(-10, -10, 5), P3(10, 10, 5),  P3(-10, 10, 5)};
+    int const centreX = testsupport::TEST_WINDOW_WIDTH / 2, centreY = testsupport::TEST_WINDOW_HEIGHT / 2;
+    Scene3D* const scene = deviceManager->getScene3D();
+    scene->set3DMode();
+    scene->setLighting(false);
+    scene->camera.setPosition(0.0f, 0.0f, 0.0f);
+    scene->updateCamera();
+    deviceManager->clearBackground(colorBlack);
+    deviceManager->setColor(colorWhite);
+    scene->setPosition(P3(0, 0, 0));
+
+    zone.drawNoShadows();
+    EXPECT_TRUE(zone.faceDrawn[2]);
+    EXPECT_FALSE(zone.faceDrawn[0] || zone.faceDrawn[1] || zone.faceDrawn[3] || zone.faceDrawn[4] ||
+                 zone.faceDrawn[5]);
+    EXPECT_EQ(CubeZone::texturesDraw[2], unsigned(shadowedTexture(solid)));
+    EXPECT_EQ(CubeZone::texturesDraw[0], unsigned(plainTexture(solid)));
+    EXPECT_TRUE(testsupport::rgbNear(testsupport::Rgb(90, 90, 90), testsupport::readBackBuffer().rgb(centreX, centreY), 8));
+
+    zone.drawShadows();
+    EXPECT_TRUE(testsupport::rgbNear(testsupport::Rgb(45, 45, 45), testsupport::readBackBuffer().rgb(centreX, centreY), 8));
+}
+
+TEST(CubeZoneDeathTest, UnoptimisedDrawingIsRefused)
+{
+    CubeZone const zone(P3(0, 0, 0), P3(10, 10, 10), 0);
+    EXPECT_EXIT(zone.drawNoShadowsNoOptimizations(), testing::ExitedWithCode(1), "Condition: false");
 }
