@@ -1,5 +1,7 @@
 // Static shadows of one region: the reference transcription against the
 // engine, on a flat region and on a terrain-like region of about 500 zones.
+// Cube types need the GL device: run under Xvfb.
+#include "CubeBenchDevice.h"
 #include "CubeTypeManager.h"
 #include "CubeZone.h"
 #include "CubeZoneStaticShadows.h"
@@ -13,6 +15,7 @@ namespace {
 struct Types {
     Types()
     {
+        cubebench::openDevice({});
         bool const noRepeat[3] = {false, false, false};
         manager.addCubeType("a", "a", "a", "a", "a", "a", noRepeat, true);
         manager.addCubeType("b", "b", "b", "b", "b", "b", noRepeat, false);

@@ -71,6 +71,8 @@ public:
     int getHeight() const;
     BasicVector<2u, int> const& getPosition() const { return position; }
     std::vector<Image*> const& getImages() const { return images; }
+    // The frame drawn next.
+    Image* getCurrentImage() const { return images[currentImage]; }
 
 private:
     friend std::ostream& operator<<(std::ostream& out, Sprite& sprite);

@@ -1,9 +1,28 @@
 #include "CubeType.h"
 
+#include "DeviceManager.h"
+#include "ErrorsManager.h"
+#include "Sprite.h"
+#include "SpriteManager.h"
 #include "WorldFileIO.h"
+
+#include <iostream>
 
 std::string const CubeType::DIRECTORY_TEXTURES = "cube_textures/";
 std::string const CubeType::DIRECTORY_SHADOWED_TEXTURES = "cube_shadowed_textures/";
+
+namespace {
+
+Sprite* createFaceSprite(std::string const& directory, std::string const& name)
+{
+    std::string const path = directory + name;
+    // Refused with the same report as a picture that isn't there.
+    if (!CubeType::isTextureNameAllowed(name))
+        FATAL_ERROR((std::string("loadImage: can't open '") + path + "'").c_str());
+    return deviceManager->getSpriteManager()->createSprite(path.c_str(), 1, false);
+}
+
+}
 
 CubeType::CubeType(std::string const& top, std::string const& bottom, std::string const& front,
                    std::string const& back, std::string const& left, std::string const& right,
@@ -11,13 +30,23 @@ CubeType::CubeType(std::string const& top, std::string const& bottom, std::strin
     : isUsed(false),
       isSelectedInEditor(false),
       textureFaceName{top, bottom, front, back, left, right},
+      textureFace{},
+      textureFaceShadowed{},
       repeatTexture{repeat[0], repeat[1], repeat[2]},
+      textureShadow(nullptr),
       isCollidable(collidable)
 {
+    createShadowSprite();
 }
 
 CubeType::CubeType(FILE* file)
-    : isUsed(false), isSelectedInEditor(false), repeatTexture{false, false, false}, isCollidable(false)
+    : isUsed(false),
+      isSelectedInEditor(false),
+      textureFace{},
+      textureFaceShadowed{},
+      repeatTexture{false, false, false},
+      textureShadow(nullptr),
+      isCollidable(false)
 {
     for (int i = 0; i < 6; ++i) {
         int length;
@@ -31,6 +60,20 @@ CubeType::CubeType(FILE* file)
     }
     WorldFileIO::readByte(file, flag);
     isCollidable = flag != 0;
+    createShadowSprite();
+}
+
+CubeType::~CubeType()
+{
+    removeSprites();
+    ASSERT_ALWAYS(textureShadow != NULL);
+    deviceManager->getSpriteManager()->removeSprite(textureShadow);
+    textureShadow = NULL;
+}
+
+void CubeType::createShadowSprite()
+{
+    textureShadow = deviceManager->getSpriteManager()->createSprite("black_semi_transparent.png", 1, false);
 }
 
 void CubeType::saveToFile(FILE* file) const
@@ -42,8 +85,38 @@ void CubeType::saveToFile(FILE* file) const
     WorldFileIO::writeByte(file, isCollidable ? 1 : 0);
 }
 
+void CubeType::loadIfNeeded()
+{
+    if (textureFace[0] != NULL)
+        return;
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_ALWAYS(textureFace[i] == NULL);
+        ASSERT_ALWAYS(textureFaceShadowed[i] == NULL);
+        textureFace[i] = createFaceSprite(DIRECTORY_TEXTURES, textureFaceName[i]);
+        textureFaceShadowed[i] = createFaceSprite(DIRECTORY_SHADOWED_TEXTURES, textureFaceName[i]);
+    }
+}
+
+void CubeType::removeSprites()
+{
+    if (textureFace[0] == NULL)
+        return;
+    std::cout << "Free unused texture for CubeType ..." << std::endl;
+    SpriteManager* const sprites = deviceManager->getSpriteManager();
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_ALWAYS(textureFace[i] != NULL);
+        ASSERT_ALWAYS(textureFaceShadowed[i] != NULL);
+        sprites->removeSprite(textureFace[i]);
+        sprites->removeSprite(textureFaceShadowed[i]);
+        textureFace[i] = NULL;
+        textureFaceShadowed[i] = NULL;
+    }
+    std::cout << " ... free unused texture done" << std::endl;
+}
+
 void CubeType::modifyCubeType(std::string const* names, bool const* repeat, bool collidable)
 {
+    removeSprites();
     for (int i = 0; i < 6; ++i)
         textureFaceName[i] = names[i];
     for (int i = 0; i < 3; ++i)

@@ -51,3 +51,10 @@ void CubeTypeManager::initUnused()
     for (CubeType* type : cubeTypes)
         type->isUsed = false;
 }
+
+void CubeTypeManager::freeUnused()
+{
+    for (CubeType* type : cubeTypes)
+        if (!type->isUsed && !type->isSelectedInEditor)
+            type->removeSprites();
+}

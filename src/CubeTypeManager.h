@@ -27,6 +27,9 @@ public:
     void removeLastCubeType();
     void removeAllCubeTypes();
     void initUnused();
+    // Frees the face textures of every type neither used in this frame nor
+    // selected in the editor.
+    void freeUnused();
 
     std::vector<CubeType*> cubeTypes;
 };

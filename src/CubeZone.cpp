@@ -3,13 +3,52 @@
 #include "CubeType.h"
 #include "CubeTypeManager.h"
 #include "CubeZoneStaticShadows.h"
+#include "Core.h"
+#include "DeviceManager.h"
 #include "ErrorsManager.h"
+#include "Image.h"
 #include "MathManager.h"
+#include "Scene3D.h"
+#include "Sprite.h"
+#include "VBO.h"
 #include "WorldFileIO.h"
 
 #include <cmath>
 
 bool CubeZone::enableShadows = true;
+bool CubeZone::mirrorMode = false;
+float CubeZone::viewDistanceOptimizations = 150.0f;
+unsigned int CubeZone::texturesDraw[6] = {0, 0, 0, 0, 0, 0};
+
+namespace {
+
+// One zone's box at a time, four points per face in draw order.
+BasicVector<3u, float> staticVerticesTmpBuf[24];
+BasicVector<2u, float> staticTexCoordTmpBuf[24];
+
+// Shadow index of each face in draw order (top, bottom, front, back, left,
+// right).
+int const shadowIndexOfFace[6] = {3, 2, 5, 4, 0, 1};
+
+// Outward half-cube offsets of the faces in draw order: the hidden-face test
+// looks half a unit outside each face.
+float const faceOutwardOffset[6][3] = {
+    {0.0f, 0.5f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.5f},
+    {0.0f, 0.0f, -0.5f}, {-0.5f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f},
+};
+
+// Shadow triangles float this far off their face, in shadow order.
+float const shadowOutwardOffset[6][3] = {
+    {-0.1f, 0.0f, 0.0f}, {0.1f, 0.0f, 0.0f}, {0.0f, -0.1f, 0.0f},
+    {0.0f, 0.1f, 0.0f},  {0.0f, 0.0f, -0.1f}, {0.0f, 0.0f, 0.1f},
+};
+
+unsigned int currentTextureOf(Sprite const* sprite)
+{
+    return sprite->getCurrentImage()->getTextureId();
+}
+
+}
 
 float CubeZone::getSizeOneCube()
 {
@@ -155,7 +194,235 @@ bool CubeZone::manage()
     return false;
 }
 
+unsigned int CubeZone::faceTexture(CubeType const& type, int face) const
+{
+    if (faceShadowed[shadowIndexOfFace[face]])
+        return currentTextureOf(type.textureFaceShadowed[face]);
+    return currentTextureOf(type.textureFace[face]);
+}
+
 void CubeZone::calculateStaticShadows(std::vector<CubeZone*> const& occluders, BasicVector<3u, float> const& sun)
 {
     CubeZoneStaticShadows::calculateStaticShadows(occluders, this, shadowTrianglesForEachFace, faceShadowed, sun);
+}
+
+// ---- batch fill ----
+
+void CubeZone::fillEnhancedVBO(EnhancedVBO& batch, std::vector<CubeZone> const& regionZones) const
+{
+    if (cubeTypeId < 0 || cubeTypeManagerInstance == nullptr ||
+        static_cast<unsigned long>(cubeTypeId) >= cubeTypeManagerInstance->cubeTypes.size())
+        return;
+
+    float const cubeEdge = getSizeOneCube();
+    BasicVector<3u, float> const repeat(size.x() / cubeEdge, size.y() / cubeEdge, size.z() / cubeEdge);
+    BasicVector<3u, float> const halfSize = size * 0.5f;
+    Scene3D::getVerticesAndTexCoordCube(staticVerticesTmpBuf, staticTexCoordTmpBuf, repeat, halfSize);
+    CubeType* const type = markCubeTypeUsed();
+    std::vector<CubeType*> const& types = cubeTypeManagerInstance->cubeTypes;
+
+    for (int face = 0; face < 6; ++face) {
+        BasicVector<3u, float> const offset(faceOutwardOffset[face][0], faceOutwardOffset[face][1],
+                                            faceOutwardOffset[face][2]);
+        BasicVector<3u, float>* const vertices = staticVerticesTmpBuf + 4 * face;
+        BasicVector<2u, float>* const texCoords = staticTexCoordTmpBuf + 4 * face;
+        for (int k = 0; k < 4; ++k) {
+            vertices[k] = vertices[k] + position;
+            texCoords[k][1] = 1.0f - texCoords[k][1];
+        }
+
+        type->loadIfNeeded();
+        int const texture = static_cast<int>(faceTexture(*type, face));
+
+        // Half a unit outside the face, pulled 0.01 % toward the centre so
+        // that the points lie just inside the face's edges.
+        BasicVector<3u, float> testPoints[4];
+        for (int k = 0; k < 4; ++k)
+            testPoints[k] = position + (vertices[k] + offset - position) * 0.9999f;
+        // The point test of each other zone on the four points in turn,
+        // written out: this loop is most of the fill's time. The type is
+        // marked used at the first point tested, as the point test does.
+        bool hidden = false;
+        for (CubeZone const& other : regionZones) {
+            if (&other == this || other.cubeTypeId < 0 ||
+                static_cast<unsigned long>(other.cubeTypeId) >= types.size())
+                continue;
+            CubeType* const otherType = types[static_cast<unsigned long>(other.cubeTypeId)];
+            otherType->isUsed = true;
+            if (!otherType->isCollidable)
+                continue;
+            float low[3], high[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                low[axis] = other.position[axis] - other.size[axis] * 0.5f;
+                high[axis] = other.position[axis] + other.size[axis] * 0.5f;
+            }
+            bool allInside = true;
+            for (int k = 0; k < 4 && allInside; ++k)
+                for (int axis = 0; axis < 3 && allInside; ++axis)
+                    allInside = low[axis] <= testPoints[k][axis] && testPoints[k][axis] <= high[axis];
+            if (allInside) {
+                hidden = true;
+                break;
+            }
+        }
+        if (!hidden)
+            batch.addQuad(vertices, texCoords, texture);
+    }
+
+    if (!enableShadows)
+        return;
+    markCubeTypeUsed();
+    type->loadIfNeeded();
+    int const shadowTexture = static_cast<int>(currentTextureOf(type->textureShadow));
+    BasicVector<2u, float> triangleTexCoords[3] = {
+        BasicVector<2u, float>(0.0f, 0.0f), BasicVector<2u, float>(1.0f, 0.0f), BasicVector<2u, float>(0.0f, 1.0f)};
+    for (int j = 0; j < 6; ++j) {
+        BasicVector<3u, float> const offset(shadowOutwardOffset[j][0], shadowOutwardOffset[j][1],
+                                            shadowOutwardOffset[j][2]);
+        std::vector<BasicVector<3u, float>> const& points = shadowTrianglesForEachFace[j];
+        // A damaged list's last one or two points make no triangle.
+        for (std::size_t k = 0; k + 2 < points.size(); k += 3) {
+            BasicVector<3u, float> triangle[3];
+            for (int n = 0; n < 3; ++n)
+                triangle[n] = position + points[k + n] + offset;
+            batch.addTriangle(triangle, triangleTexCoords, shadowTexture);
+        }
+    }
+    batch.setTextureDisplayedAtLast(shadowTexture);
+}
+
+// ---- distances ----
+
+void CubeZone::cornersOf(BasicVector<3u, float>* corners) const
+{
+    BasicVector<3u, float> const halfSize = size * 0.5f;
+    for (int i = 0; i < 8; ++i)
+        corners[i] = BasicVector<3u, float>((i & 1) ? position.x() + halfSize.x() : position.x() - halfSize.x(),
+                                            (i & 2) ? position.y() + halfSize.y() : position.y() - halfSize.y(),
+                                            (i & 4) ? position.z() + halfSize.z() : position.z() - halfSize.z());
+}
+
+float CubeZone::getSmallestDistanceTo(BasicVector<3u, float> const& point) const
+{
+    BasicVector<3u, float> corners[8];
+    cornersOf(corners);
+    float smallest = Core::distanceBetween(point, corners[0]);
+    for (int i = 1; i < 8; ++i) {
+        float const distance = Core::distanceBetween(point, corners[i]);
+        if (distance < smallest)
+            smallest = distance;
+    }
+    return smallest;
+}
+
+float CubeZone::getBiggestDistanceTo(BasicVector<3u, float> const& point) const
+{
+    BasicVector<3u, float> corners[8];
+    cornersOf(corners);
+    float biggest = Core::distanceBetween(point, corners[0]);
+    for (int i = 1; i < 8; ++i) {
+        float const distance = Core::distanceBetween(point, corners[i]);
+        if (distance > biggest)
+            biggest = distance;
+    }
+    return biggest;
+}
+
+// ---- immediate-mode drawing ----
+
+void CubeZone::draw() const
+{
+    drawNoShadows();
+    drawShadows();
+}
+
+void CubeZone::drawNoShadows() const
+{
+    Scene3D* const scene = deviceManager->getScene3D();
+    if (mirrorMode && position.y() > 0.0f) {
+        BasicVector<3u, float> const mirrored(position.x(), -position.y(), position.z());
+        scene->movePosition(mirrored);
+        draw2_(true);
+        scene->movePosition(mirrored * -1.0f);
+    }
+    draw2_(true);
+}
+
+void CubeZone::draw2_(bool) const
+{
+    Scene3D* const scene = deviceManager->getScene3D();
+    CubeType* const type = markCubeTypeUsed();
+    if (type == nullptr) {
+        scene->setWireframeMode(true);
+        scene->drawCube(size, nullptr, BasicVector<3u, float>(1.0f, 1.0f, 1.0f), false);
+        scene->setWireframeMode(false);
+        return;
+    }
+
+    float const cubeEdge = getSizeOneCube();
+    BasicVector<3u, float> repeat;
+    for (int axis = 0; axis < 3; ++axis)
+        repeat[axis] = type->repeatTexture[axis] ? size[axis] / cubeEdge : 1.0f;
+    type->loadIfNeeded();
+    for (int face = 0; face < 6; ++face)
+        texturesDraw[face] = faceTexture(*type, face);
+
+    Camera const& camera = scene->camera;
+    BasicVector<3u, float> const& eye = camera.getPosition();
+    float const rx = std::fabs(eye.x() - position.x()) / size.x();
+    float const ry = std::fabs(eye.y() - position.y()) / size.y();
+    float const rz = std::fabs(eye.z() - position.z()) / size.z();
+    // The camera looks toward -z.
+    float const depth = -camera.convertPositionInCameraCoordinates(position).z();
+    float const threshold = depth < viewDistanceOptimizations ? 10.0f : 20.0f;
+
+    // Face turned to the camera on each axis x, y, z.
+    int const facing[3] = {eye.x() > position.x() ? 5 : 4, eye.y() > position.y() ? 0 : 1,
+                           eye.z() > position.z() ? 2 : 3};
+    float const ratios[3] = {rx, ry, rz};
+    for (int axis = 0; axis < 3; ++axis) {
+        float const a = ratios[axis], b = ratios[(axis + 1) % 3], c = ratios[(axis + 2) % 3];
+        if (a / b > threshold && a / c > threshold) {
+            int const face = facing[axis];
+            scene->drawCubeFace(size, texturesDraw[face], repeat, face, position);
+            faceDrawn[face] = true;
+            return;
+        }
+    }
+    // Faces of one axis are pairs in draw order: (0, 1), (2, 3), (4, 5).
+    for (int axis = 0; axis < 3; ++axis) {
+        int const face = facing[axis];
+        bool const drawn = scene->drawCubeFace(size, texturesDraw[face], repeat, face, position);
+        int const pairFirst = face - face % 2;
+        faceDrawn[pairFirst] = drawn;
+        faceDrawn[pairFirst + 1] = drawn;
+    }
+}
+
+void CubeZone::drawShadows() const
+{
+    Scene3D* const scene = deviceManager->getScene3D();
+    scene->movePosition(position);
+    drawShadows2_();
+    scene->movePosition(position * -1.0f);
+}
+
+void CubeZone::drawShadows2_() const
+{
+    if (!enableShadows)
+        return;
+    CubeType* const type = markCubeTypeUsed();
+    if (type == nullptr)
+        return;
+    type->loadIfNeeded();
+    int const shadowTexture = static_cast<int>(currentTextureOf(type->textureShadow));
+    Scene3D* const scene = deviceManager->getScene3D();
+    for (int face = 0; face < 6; ++face)
+        if (faceDrawn[face])
+            scene->drawTriangles(shadowTrianglesForEachFace[shadowIndexOfFace[face]], shadowTexture, 1.02f);
+}
+
+void CubeZone::drawNoShadowsNoOptimizations() const
+{
+    ASSERT_ALWAYS(false);
 }

@@ -9,11 +9,18 @@
 #include <vector>
 
 class CubeType;
+class EnhancedVBO;
 
 class CubeZone {
 public:
     // Shadow triangles are added to the region batches.
     static bool enableShadows;
+    // Immediate-mode drawing only: also draw zones above y = 0 mirrored below
+    // it; the camera-space depth under which the fewer-faces threshold is
+    // the smaller one; the face textures of the zone being drawn.
+    static bool mirrorMode;
+    static float viewDistanceOptimizations;
+    static unsigned int texturesDraw[6];
     static float getSizeOneCube();
 
     CubeZone(BasicVector<3u, float> const& position, BasicVector<3u, float> const& size, int cubeTypeId);
@@ -36,6 +43,25 @@ public:
     bool manage();
     void calculateStaticShadows(std::vector<CubeZone*> const& occluders, BasicVector<3u, float> const& sun);
 
+    // Adds the faces that no single collidable zone of regionZones (the
+    // zone's own region, itself included) covers, then the shadow triangles
+    // when shadows are enabled. Uses file-level scratch buffers: not
+    // reentrant.
+    void fillEnhancedVBO(EnhancedVBO& batch, std::vector<CubeZone> const& regionZones) const;
+
+    // Distances from point to the nearest and the farthest corner.
+    float getSmallestDistanceTo(BasicVector<3u, float> const& point) const;
+    float getBiggestDistanceTo(BasicVector<3u, float> const& point) const;
+
+    // Immediate-mode drawing through the 3D context, outside the batches.
+    // Needs a current GL context.
+    void draw() const;
+    void drawNoShadows() const;
+    void draw2_(bool) const;
+    void drawShadows() const;
+    void drawShadows2_() const;
+    void drawNoShadowsNoOptimizations() const;
+
     int cubeTypeId;
     BasicVector<3u, float> position;
     BasicVector<3u, float> size;
@@ -44,13 +70,17 @@ public:
     // per triangle.
     std::vector<BasicVector<3u, float>> shadowTrianglesForEachFace[6];
     bool faceShadowed[6];
-    // Draw order; used by the immediate-mode drawing only.
-    bool faceDrawn[6];
+    // Draw order; set by the immediate-mode drawing only.
+    mutable bool faceDrawn[6];
 
 private:
     // The zone's type marked as used, or null when the id is outside the list.
     CubeType* markCubeTypeUsed() const;
     bool isInsideBox(BasicVector<3u, float> const& point) const;
+    // Texture of the face in draw order: the shadowed picture when the face
+    // is turned away from the sun. type's sprites must be loaded.
+    unsigned int faceTexture(CubeType const& type, int face) const;
+    void cornersOf(BasicVector<3u, float>* corners) const;
 };
 
 #endif

@@ -1,3 +1,4 @@
+#include "CubeFixtures.h"
 #include "CubeTypeManager.h"
 #include "CubeZone.h"
 #include "CubeZoneStaticShadows.h"
@@ -86,6 +87,7 @@ protected:
             zone.calculateStaticShadows(occluders, shadowregions::regionSun());
     }
 
+    cubefixtures::CubeFolder folder;
     CubeTypeManager manager;
 };
 
