@@ -18,17 +18,20 @@ TEST(Utils, ClocksStartWithinTheirFirstSecondAndAdvance)
     EXPECT_GE(firstMs, 0);
     EXPECT_LT(firstMs, 1000);
     EXPECT_GE(firstUs, 0);
-    EXPECT_LT(firstUs, 2000000); // its own origin may be the next second
+    EXPECT_LT(firstUs, 1000000);
     Utils::sleepMs(30);
     int64_t const laterMs = Utils::getTime();
     int64_t const laterUs = Utils::getMicrosecondTime();
     EXPECT_GE(laterMs - firstMs, 29);
     EXPECT_LT(laterMs - firstMs, 1000);
     EXPECT_GE(laterUs - firstUs, 29000);
-    // Both clocks count whole seconds from the same source: their difference
-    // in milliseconds stays a whole number of seconds apart (within rounding).
-    int64_t const skew = (laterUs / 1000 - laterMs) % 1000;
-    EXPECT_TRUE(skew <= 1 && skew >= -1) << skew;
+    // Both clocks count from a whole second of the same source, so their
+    // origins differ by whole seconds: the microsecond reading, taken just
+    // after the millisecond one, is ahead of it by a whole number of seconds
+    // plus the time between the two readings (generous here, for a loaded
+    // machine).
+    int64_t const offset = ((laterUs / 1000 - laterMs) % 1000 + 1000) % 1000;
+    EXPECT_LE(offset, 50);
 }
 
 TEST(Utils, ItoaSizesItsBufferForEveryInt)
