@@ -2,6 +2,7 @@
 #include "GLTestSupport.h"
 #include "KeyboardManager.h"
 #include "Scene2D.h"
+#include "Scene3D.h"
 #include "TestSupport.h"
 #include "Utils.h"
 
@@ -153,6 +154,7 @@ TEST(GLManager, ResizeRescalesTheTwoDView)
     EXPECT_NE(std::string::npos, out.find("Rescaling to (200,100)\n")) << out;
     EXPECT_EQ(Int2(200, 100), device->getScene2D()->getWindowSize());
     EXPECT_EQ(Int2(200, 100), device->getScene2D()->getOrtho2DSize());
+    EXPECT_EQ(2.0f, device->getScene3D()->aspectRatio);
 
     // The bottom-right corner of the larger window is drawn where the 2D view
     // says it is.
@@ -171,6 +173,7 @@ TEST(GLManager, ZeroWindowSizeIsIgnored)
     DeviceManager* const device = openTestDevice();
     runFrames(1);
     Int2 const size = device->getWindowRealSize();
+    float const aspectRatio = device->getScene3D()->aspectRatio;
     testing::internal::CaptureStdout();
     for (Int2 zero : {Int2(0, 0), Int2(0, 50), Int2(50, 0), Int2(-1, -1)})
         device->applyWindowSize(zero);
@@ -178,6 +181,7 @@ TEST(GLManager, ZeroWindowSizeIsIgnored)
     EXPECT_EQ("", out);
     EXPECT_EQ(size, device->getWindowRealSize());
     EXPECT_EQ(size, device->getScene2D()->getWindowSize());
+    EXPECT_EQ(aspectRatio, device->getScene3D()->aspectRatio);
 
     // A real size still goes through.
     testing::internal::CaptureStdout();
