@@ -27,9 +27,8 @@ TEST(Utils, ClocksStartWithinTheirFirstSecondAndAdvance)
     EXPECT_GE(laterUs - firstUs, 29000);
     // Both clocks count from a whole second of the same source, so their
     // origins differ by whole seconds: the microsecond reading, taken just
-    // after the millisecond one, is ahead of it by a whole number of seconds
-    // plus the time between the two readings (generous here, for a loaded
-    // machine).
+    // after the millisecond one, differs from it by whole seconds plus the
+    // time between the two readings (generous here, for a loaded machine).
     int64_t const offset = ((laterUs / 1000 - laterMs) % 1000 + 1000) % 1000;
     EXPECT_LE(offset, 50);
 }
