@@ -124,6 +124,39 @@ void emitNormal(BasicVector<3u, float> const& n)
     glNormal3f(n.x(), n.y(), n.z());
 }
 
+// The five quads of the slab drawn by drawCube5FacesWithIntPos, in drawing
+// order: which texture (0 side A, 1 side B, 2 front), how the normal is made
+// (the sides' from their edge edgeFrom -> edgeTo and the depth vector), and
+// each vertex as a box corner, its side of the slab (-1 back, +1 front) and
+// its texture coordinates.
+int const NB_SLAB_QUADS = 5;
+int const SLAB_NORMAL_FRONT = 0;
+int const SLAB_NORMAL_EDGE_CROSS_DEPTH = 1;
+int const SLAB_NORMAL_DEPTH_CROSS_EDGE = 2;
+
+struct SlabCorner {
+    int corner;
+    float zSign;
+    float s;
+    float t;
+};
+
+struct SlabQuad {
+    int texture;
+    int normal;
+    int edgeFrom;
+    int edgeTo;
+    SlabCorner corners[4];
+};
+
+SlabQuad const slabQuads[NB_SLAB_QUADS] = {
+    {0, SLAB_NORMAL_EDGE_CROSS_DEPTH, 2, 3, {{2, -1, 0, 1}, {2, 1, 0, 0}, {3, 1, 1, 0}, {3, -1, 1, 1}}},
+    {1, SLAB_NORMAL_DEPTH_CROSS_EDGE, 1, 0, {{1, -1, 1, 1}, {0, -1, 0, 1}, {0, 1, 0, 0}, {1, 1, 1, 0}}},
+    {2, SLAB_NORMAL_FRONT, 0, 0, {{1, 1, 0, 1}, {0, 1, 1, 1}, {3, 1, 1, 0}, {2, 1, 0, 0}}},
+    {2, SLAB_NORMAL_DEPTH_CROSS_EDGE, 0, 3, {{0, -1, 1, 1}, {3, -1, 1, 0}, {3, 1, 0, 0}, {0, 1, 0, 1}}},
+    {2, SLAB_NORMAL_EDGE_CROSS_DEPTH, 1, 2, {{1, -1, 0, 1}, {1, 1, 1, 1}, {2, 1, 1, 0}, {2, -1, 0, 0}}},
+};
+
 }
 
 // ---- construction and mode ----
@@ -615,10 +648,7 @@ bool Scene3D::drawCubeFace(BasicVector<3u, float> const& size, unsigned int text
     getFaceCorners(face, size * 0.5f, repeat, false, TEXTURE_SET_DRAW, ptCheck,
                    ptTextureCoordinates);
 
-    BasicVector<2u, int> const& view = deviceManager->getScene2D()->getOrtho2DSize();
-    float const halfAngle = (static_cast<float>(view.width()) * fov /
-                             static_cast<float>(view.height())) *
-                            0.5f * MathManager::PI_OVER_180;
+    float const halfAngle = getHorizontalFOV() * 0.5f * MathManager::PI_OVER_180;
     BasicVector<3u, float> worldCorners[4];
     for (int c = 0; c < 4; ++c)
         worldCorners[c] = position + ptCheck[c];
@@ -710,54 +740,28 @@ void Scene3D::drawCube5FacesWithIntPos(unsigned int frontTexture, unsigned int s
     BasicVector<2u, int> const* const c = box.corners;
     float const h = static_cast<float>(halfDepth);
     BasicVector<3u, float> const k(0.0f, 0.0f, 2.0f * h);
+    unsigned int const textures[3] = {sideTextureA, sideTextureB, frontTexture};
 
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, sideTextureA);
-    glBegin(GL_QUADS);
-    if (lighting)
-        emitNormal(Core::crossProduct(flatEdge(c[2], c[3]), k));
-    emitIntCorner(c[2], -h, 0.0f, 1.0f);
-    emitIntCorner(c[2], h, 0.0f, 0.0f);
-    emitIntCorner(c[3], h, 1.0f, 0.0f);
-    emitIntCorner(c[3], -h, 1.0f, 1.0f);
-
-    if (sideTextureB != sideTextureA) {
-        glEnd();
-        glBindTexture(GL_TEXTURE_2D, sideTextureB);
-        glBegin(GL_QUADS);
+    for (int r = 0; r < NB_SLAB_QUADS; ++r) {
+        SlabQuad const& quad = slabQuads[r];
+        unsigned int const texture = textures[quad.texture];
+        if (r == 0 || texture != textures[slabQuads[r - 1].texture]) {
+            if (r > 0)
+                glEnd();
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glBegin(GL_QUADS);
+        }
+        if (lighting && quad.normal == SLAB_NORMAL_FRONT) {
+            glNormal3f(0.0f, 0.0f, 1.0f);
+        } else if (lighting) {
+            BasicVector<3u, float> const edge = flatEdge(c[quad.edgeFrom], c[quad.edgeTo]);
+            emitNormal(quad.normal == SLAB_NORMAL_EDGE_CROSS_DEPTH ? Core::crossProduct(edge, k)
+                                                                   : Core::crossProduct(k, edge));
+        }
+        for (SlabCorner const& corner : quad.corners)
+            emitIntCorner(c[corner.corner], corner.zSign * h, corner.s, corner.t);
     }
-    if (lighting)
-        emitNormal(Core::crossProduct(k, flatEdge(c[1], c[0])));
-    emitIntCorner(c[1], -h, 1.0f, 1.0f);
-    emitIntCorner(c[0], -h, 0.0f, 1.0f);
-    emitIntCorner(c[0], h, 0.0f, 0.0f);
-    emitIntCorner(c[1], h, 1.0f, 0.0f);
-
-    if (frontTexture != sideTextureB) {
-        glEnd();
-        glBindTexture(GL_TEXTURE_2D, frontTexture);
-        glBegin(GL_QUADS);
-    }
-    if (lighting)
-        glNormal3f(0.0f, 0.0f, 1.0f);
-    emitIntCorner(c[1], h, 0.0f, 1.0f);
-    emitIntCorner(c[0], h, 1.0f, 1.0f);
-    emitIntCorner(c[3], h, 1.0f, 0.0f);
-    emitIntCorner(c[2], h, 0.0f, 0.0f);
-
-    if (lighting)
-        emitNormal(Core::crossProduct(k, flatEdge(c[0], c[3])));
-    emitIntCorner(c[0], -h, 1.0f, 1.0f);
-    emitIntCorner(c[3], -h, 1.0f, 0.0f);
-    emitIntCorner(c[3], h, 0.0f, 0.0f);
-    emitIntCorner(c[0], h, 0.0f, 1.0f);
-
-    if (lighting)
-        emitNormal(Core::crossProduct(flatEdge(c[1], c[2]), k));
-    emitIntCorner(c[1], -h, 0.0f, 1.0f);
-    emitIntCorner(c[1], h, 1.0f, 1.0f);
-    emitIntCorner(c[2], h, 1.0f, 0.0f);
-    emitIntCorner(c[2], -h, 0.0f, 0.0f);
     glEnd();
 }
 

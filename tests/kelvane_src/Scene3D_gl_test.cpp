@@ -4,6 +4,7 @@
 #include "Object3D.h"
 #include "Scene2D.h"
 #include "Scene3D.h"
+#include "Scene3DTestSupport.h"
 #include "TestSupport.h"
 #include "VBO.h"
 
@@ -17,7 +18,9 @@ namespace {
 
 using testsupport::Pixels;
 using testsupport::Rgb;
+using testsupport::begin3DFrame;
 using testsupport::rgbNear;
+using testsupport::solidTexture;
 
 Rgb const black(0, 0, 0);
 Rgb const red(255, 0, 0);
@@ -28,30 +31,11 @@ Rgb const faceColours[6] = {{255, 0, 0}, {0, 255, 0},   {0, 0, 255},
 int const centreX = testsupport::TEST_WINDOW_WIDTH / 2;
 int const centreY = testsupport::TEST_WINDOW_HEIGHT / 2;
 
-unsigned int solidTexture(Rgb const& colour)
-{
-    unsigned char pixels[2 * 2 * 3];
-    for (int i = 0; i < 4; ++i)
-        for (unsigned int c = 0; c < 3; ++c)
-            pixels[3 * i + static_cast<int>(c)] = static_cast<unsigned char>(colour[c]);
-    return GLManager::loadTexture(2, 2, pixels, false);
-}
-
 Scene3D* openScene()
 {
     DeviceManager* const device = testsupport::openTestDevice();
     device->setColor(colorWhite);
     return device->getScene3D();
-}
-
-// Camera placed and turned, view loaded, frame cleared to black.
-void beginFrame(Scene3D* scene, Float3 const& position, float pitch, float yaw)
-{
-    scene->camera.setPosition(position);
-    scene->camera.setRotation(Float3(pitch, yaw, 0.0f));
-    scene->updateCamera();
-    deviceManager->clearBackground(colorBlack);
-    deviceManager->setColor(colorWhite);
 }
 
 void expectMatrixNear(float const* expected, float const* actual, float tolerance)
@@ -195,7 +179,7 @@ TEST(Scene3D, FogSettingsReadBack)
     scene->setFogEnable(10.0f, BasicVector<4u, unsigned char>(255, 255, 255, 255), false);
     unsigned int const texture = solidTexture(red);
     unsigned int const textures[6] = {texture, texture, texture, texture, texture, texture};
-    beginFrame(scene, Float3(0, 0, 0), 0, 0);
+    begin3DFrame(Float3(0, 0, 0), 0, 0);
     scene->setPosition(Float3(0.0f, 0.0f, -20.0f));
     scene->drawCube(Float3(4, 4, 4), textures, Float3(1, 1, 1), false);
     EXPECT_TRUE(rgbNear(white, testsupport::readBackBuffer().rgb(centreX, centreY), 8));
@@ -289,7 +273,7 @@ TEST(Scene3D, BoxAheadOfTheCameraShowsAtTheCentre)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        beginFrame(scene, c.camera, 0, c.yaw);
+        begin3DFrame(c.camera, 0, c.yaw);
         scene->setPosition(c.box);
         scene->drawCube(Float3(4, 4, 4), textures, Float3(1, 1, 1), false);
         Pixels const pixels = testsupport::readBackBuffer();
@@ -388,12 +372,12 @@ TEST(Scene3D, CubeFacesAreSeenFromTheirSidesAndFromInsideWhenInverted)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        beginFrame(scene, c.camera, c.pitch, c.yaw);
+        begin3DFrame(c.camera, c.pitch, c.yaw);
         scene->setPosition(Float3(0, 0, 0));
         scene->drawCube(Float3(10, 10, 10), textures, Float3(1, 1, 1), c.inverted);
         EXPECT_TRUE(rgbNear(faceColours[c.face], testsupport::readBackBuffer().rgb(centreX, centreY), 8));
 
-        beginFrame(scene, c.camera, c.pitch, c.yaw);
+        begin3DFrame(c.camera, c.pitch, c.yaw);
         scene->setPosition(Float3(0, 0, 0));
         scene->drawCube2(Float3(10, 10, 10), textures, Float3(1, 1, 1), c.inverted, true);
         EXPECT_TRUE(rgbNear(faceColours[c.face], testsupport::readBackBuffer().rgb(centreX, centreY), 8));
@@ -404,7 +388,7 @@ TEST(Scene3D, CubeFacesAreSeenFromTheirSidesAndFromInsideWhenInverted)
 
     // Without textures: outlines in the current colour; texturing and
     // culling are back on afterwards.
-    beginFrame(scene, Float3(0, 0, 20), 0, 0);
+    begin3DFrame(Float3(0, 0, 20), 0, 0);
     deviceManager->setColor(colorYellow);
     scene->setPosition(Float3(0, 0, 0));
     scene->drawCube(Float3(10, 10, 10), nullptr, Float3(1, 1, 1), false);
@@ -433,7 +417,7 @@ TEST(Scene3D, CubeFaceIsDrawnOnlyWhenItMayBeInView)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        beginFrame(scene, Float3(0, 0, 0), 0, 0);
+        begin3DFrame(Float3(0, 0, 0), 0, 0);
         scene->setPosition(Float3(0, 0, 0));
         float before[16];
         glGetFloatv(GL_MODELVIEW_MATRIX, before);
@@ -456,12 +440,12 @@ TEST(Scene3D, PlaneAndTrianglesDrawAndRestoreTexturing)
     unsigned int const texture = solidTexture(red);
 
     // A plane facing up, tipped toward the camera.
-    beginFrame(scene, Float3(0, 0, 0), 0, 0);
+    begin3DFrame(Float3(0, 0, 0), 0, 0);
     scene->setPosition(Float3(0, 0, -20));
     scene->drawPlane(Float2(4, 4), texture, Float2(1, 1), Float3(-90, 0, 0), false);
     EXPECT_TRUE(rgbNear(red, testsupport::readBackBuffer().rgb(centreX, centreY), 8));
     // Facing down it is culled from that side.
-    beginFrame(scene, Float3(0, 0, 0), 0, 0);
+    begin3DFrame(Float3(0, 0, 0), 0, 0);
     scene->setPosition(Float3(0, 0, -20));
     scene->drawPlane(Float2(4, 4), texture, Float2(1, 1), Float3(-90, 0, 0), true);
     EXPECT_EQ(black, testsupport::readBackBuffer().rgb(centreX, centreY));
@@ -470,13 +454,13 @@ TEST(Scene3D, PlaneAndTrianglesDrawAndRestoreTexturing)
     // doubled to 2 units covers the centre only when scaled.
     std::vector<Float3> const square = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0},
                                         {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
-    beginFrame(scene, Float3(0, 0, 0), 0, 0);
+    begin3DFrame(Float3(0, 0, 0), 0, 0);
     deviceManager->setColor(colorBlue);
     scene->setPosition(Float3(0.75f, 0, -2));
     scene->drawTriangles(square, -1, 2.0f);
     EXPECT_TRUE(rgbNear(Rgb(0, 0, 255), testsupport::readBackBuffer().rgb(centreX, centreY), 8));
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-    beginFrame(scene, Float3(0, 0, 0), 0, 0);
+    begin3DFrame(Float3(0, 0, 0), 0, 0);
     deviceManager->setColor(colorBlue);
     scene->setPosition(Float3(0.75f, 0, -2));
     scene->drawTriangles(square, -1, 1.0f);

@@ -3,6 +3,7 @@
 #include "GLTestSupport.h"
 #include "PictureFixtures.h"
 #include "Scene3D.h"
+#include "Scene3DTestSupport.h"
 #include "SkyBox.h"
 #include "SpriteManager.h"
 #include "TestSupport.h"
@@ -47,22 +48,11 @@ SkyBox* makeSkyBox(float size)
                       pictures[4].file, pictures[5].file, size);
 }
 
-// Camera placed and turned, view loaded, frame cleared to black, drawing
-// position moved away from the camera so that the box must follow it.
-void beginFrame(Float3 const& position, float pitch, float yaw)
-{
-    Scene3D* const scene = deviceManager->getScene3D();
-    scene->camera.setPosition(position);
-    scene->camera.setRotation(Float3(pitch, yaw, 0.0f));
-    scene->updateCamera();
-    deviceManager->clearBackground(colorBlack);
-    deviceManager->setColor(colorRed);
-    scene->setPosition(Float3(0, 0, 0));
-}
-
 Rgb centreAfterDrawing(SkyBox const& sky, Float3 const& position, float pitch, float yaw)
 {
-    beginFrame(position, pitch, yaw);
+    // Colour left red and drawing position at the origin, away from the
+    // camera: the box must set white and follow the camera itself.
+    testsupport::begin3DFrame(position, pitch, yaw, colorRed);
     sky.draw();
     return testsupport::readBackBuffer().rgb(centreX, centreY);
 }
@@ -165,20 +155,20 @@ TEST(SkyBox, FogLayerDrawsAtTheCurrentTransformInTranslucentWhite)
 
     // Camera inside a layer of half-edge 20 around the origin; the sky box's
     // own size plays no part.
-    beginFrame(Float3(0, 0, 0), 0, 0);
+    testsupport::begin3DFrame(Float3(0, 0, 0), 0, 0, colorRed);
     sky->drawFogLayer(20.0f, 255);
     EXPECT_TRUE(rgbNear(pictures[2].colour, testsupport::readBackBuffer().rgb(centreX, centreY), 8));
     EXPECT_EQ(colorWhite, deviceManager->getColor());
 
     // Not centred on the camera: a layer placed aside is out of the view's
     // centre.
-    beginFrame(Float3(0, 0, 0), 0, 0);
+    testsupport::begin3DFrame(Float3(0, 0, 0), 0, 0, colorRed);
     deviceManager->getScene3D()->setPosition(Float3(100, 0, 0));
     sky->drawFogLayer(20.0f, 255);
     EXPECT_EQ(Rgb(0, 0, 0), testsupport::readBackBuffer().rgb(centreX, centreY));
 
     // Half alpha blends over what is behind.
-    beginFrame(Float3(0, 0, 0), 0, 0);
+    testsupport::begin3DFrame(Float3(0, 0, 0), 0, 0, colorRed);
     sky->drawFogLayer(20.0f, 128);
     EXPECT_TRUE(rgbNear(Rgb(0, 0, 128), testsupport::readBackBuffer().rgb(centreX, centreY), 8));
     delete sky;

@@ -2,6 +2,7 @@
 #include "DeviceManager.h"
 #include "GLTestSupport.h"
 #include "Scene3D.h"
+#include "Scene3DTestSupport.h"
 #include "VBO.h"
 
 #include <GL/gl.h>
@@ -14,6 +15,7 @@ namespace {
 using testsupport::Pixels;
 using testsupport::Rgb;
 using testsupport::rgbNear;
+using testsupport::solidTexture;
 
 Rgb const black(0, 0, 0);
 Rgb const red(255, 0, 0);
@@ -23,27 +25,12 @@ Rgb const blue(0, 0, 255);
 int const centreX = testsupport::TEST_WINDOW_WIDTH / 2;
 int const centreY = testsupport::TEST_WINDOW_HEIGHT / 2;
 
-unsigned int solidTexture(Rgb const& colour)
-{
-    unsigned char pixels[2 * 2 * 3];
-    for (int i = 0; i < 4; ++i)
-        for (unsigned int c = 0; c < 3; ++c)
-            pixels[3 * i + static_cast<int>(c)] = static_cast<unsigned char>(colour[c]);
-    return GLManager::loadTexture(2, 2, pixels, false);
-}
-
 // The unturned camera at the origin sees everything below at the frame's
 // centre.
-Scene3D* beginFrame()
+void beginFrame()
 {
-    DeviceManager* const device = testsupport::openTestDevice();
-    Scene3D* const scene = device->getScene3D();
-    scene->camera.setPosition(0.0f, 0.0f, 0.0f);
-    scene->updateCamera();
-    device->clearBackground(colorBlack);
-    device->setColor(colorWhite);
-    scene->setPosition(Float3(0.0f, 0.0f, 0.0f));
-    return scene;
+    testsupport::openTestDevice();
+    testsupport::begin3DFrame(Float3(0.0f, 0.0f, 0.0f), 0.0f, 0.0f);
 }
 
 // A square facing the camera at z = -20, as one quad or two triangles.

@@ -98,28 +98,30 @@ void withoutBuffers()
     testing::internal::GetCapturedStdout();
 }
 
-// A quad or triangle whose vertices all carry the value tag, so that a
-// vertex list shows which shape it came from.
-void addQuad(EnhancedVBO& batch, int texture, float tag)
+// A quad (4 corners) or a triangle (3) whose vertices all carry the value
+// tag, so that a vertex list shows which shape it came from.
+void addShape(EnhancedVBO& batch, int corners, int texture, float tag)
 {
     Float3 vertices[4];
     Float2 texCoords[4];
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < corners; ++i) {
         vertices[i] = Float3(tag, static_cast<float>(i), 0.0f);
         texCoords[i] = Float2(tag, static_cast<float>(i));
     }
-    batch.addQuad(vertices, texCoords, texture);
+    if (corners == 4)
+        batch.addQuad(vertices, texCoords, texture);
+    else
+        batch.addTriangle(vertices, texCoords, texture);
+}
+
+void addQuad(EnhancedVBO& batch, int texture, float tag)
+{
+    addShape(batch, 4, texture, tag);
 }
 
 void addTriangle(EnhancedVBO& batch, int texture, float tag)
 {
-    Float3 vertices[3];
-    Float2 texCoords[3];
-    for (int i = 0; i < 3; ++i) {
-        vertices[i] = Float3(tag, static_cast<float>(i), 1.0f);
-        texCoords[i] = Float2(tag, static_cast<float>(i));
-    }
-    batch.addTriangle(vertices, texCoords, texture);
+    addShape(batch, 3, texture, tag);
 }
 
 struct Made {
