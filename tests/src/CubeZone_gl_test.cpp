@@ -338,8 +338,6 @@ TEST_F(CubeZoneTest, FacesCoveredByOneSolidZoneOfTheRegionAreLeftOut)
          {{1, 4}, {2, 4}, {1, 0}, {2, 1}}},
         {"cover by a zone of a missing type", {CubeZone(P3(5, 5, 5), cube, solid), CubeZone(P3(15, 5, 5), cube, 2)},
          {}},
-        {"cover by a zone of a negative type", {CubeZone(P3(5, 5, 5), cube, solid), CubeZone(P3(15, 5, 5), cube, -1)},
-         {}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,6 +361,31 @@ TEST_F(CubeZoneTest, FacesCoveredByOneSolidZoneOfTheRegionAreLeftOut)
         }
         EXPECT_EQ(centres.size() + ghostCentres.size(), expected);
     }
+}
+
+namespace {
+
+// Opens the device (call it in the death-test child only) and fills the
+// batch of a region holding a solid cube beside a zone of a negative type.
+void fillRegionWithNegativeType()
+{
+    cubefixtures::CubeFolder folder;
+    cubefixtures::writeFacePictures("s.png", testsupport::Rgb(255, 255, 255), testsupport::Rgb(90, 90, 90));
+    CubeTypeManager manager;
+    bool const noRepeat[3] = {false, false, false};
+    int const solid = manager.addCubeType("s.png", "s.png", "s.png", "s.png", "s.png", "s.png", noRepeat, true);
+    std::vector<CubeZone> const zones = {CubeZone(P3(5, 5, 5), P3(10, 10, 10), solid),
+                                         CubeZone(P3(15, 5, 5), P3(10, 10, 10), -1)};
+    EnhancedVBO batch;
+    zones[0].fillEnhancedVBO(batch, zones);
+}
+
+}
+
+// The hidden-face search runs the point test of its neighbours.
+TEST(CubeZoneDeathTest, NegativeTypeBesideAFilledZoneIsFatal)
+{
+    EXPECT_EXIT(fillRegionWithNegativeType(), testing::ExitedWithCode(1), "Condition: id >= 0");
 }
 
 TEST_F(CubeZoneTest, ZonesOfAnotherRegionHideNothing)
