@@ -195,8 +195,8 @@ TEST_F(CubeZoneTest, RecordRoundTripsWithWholeFaceShadowFlags)
 {
     CubeZone zone(P3(10, 5, 15), P3(20, 10, 30), solid);
     EXPECT_EQ(savedBytes(zone), float32(10) + float32(5) + float32(15) + float32(20) + float32(10) + float32(30) +
-                                 int32(solid) + int32(0) + int32(0) + int32(0) + int32(0) + int32(0) + int32(0) +
-                                 int32(0));
+                                    int32(solid) + int32(0) + int32(0) + int32(0) + int32(0) + int32(0) + int32(0) +
+                                    int32(0));
 
     // A lone zone's computed shadows: turned-away faces (+x, -y, +z) are saved as -1.
     std::vector<CubeZone*> const alone = {&zone};
