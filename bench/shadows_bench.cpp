@@ -28,25 +28,20 @@ std::vector<CubeZone> region(int which)
     return which == 0 ? shadowregions::flatRegion(20, 3) : shadowregions::terrainRegion(16);
 }
 
-void engine(benchmark::State& state)
+void engineShadows(std::vector<CubeZone*> const& occluders, CubeZone& zone)
 {
-    Types types;
-    std::vector<CubeZone> zones = region(int(state.range(0)));
-    std::vector<CubeZone*> occluders = shadowregions::pointersTo(zones);
-    std::size_t points = 0;
-    for (auto _ : state) {
-        points = 0;
-        for (CubeZone& zone : zones) {
-            zone.calculateStaticShadows(occluders, shadowregions::regionSun());
-            for (auto const& list : zone.shadowTrianglesForEachFace)
-                points += list.size();
-        }
-    }
-    state.counters["zones"] = double(zones.size());
-    state.counters["points"] = double(points);
+    zone.calculateStaticShadows(occluders, shadowregions::regionSun());
 }
 
-void reference(benchmark::State& state)
+void referenceShadows(std::vector<CubeZone*> const& occluders, CubeZone& zone)
+{
+    shadoworacle::calculateStaticShadows(occluders, &zone, zone.shadowTrianglesForEachFace, zone.faceShadowed,
+                                         shadowregions::regionSun());
+}
+
+// The shadows of every zone of the region, computed by one of the two.
+template <void (*compute)(std::vector<CubeZone*> const&, CubeZone&)>
+void regionShadows(benchmark::State& state)
 {
     Types types;
     std::vector<CubeZone> zones = region(int(state.range(0)));
@@ -55,8 +50,7 @@ void reference(benchmark::State& state)
     for (auto _ : state) {
         points = 0;
         for (CubeZone& zone : zones) {
-            shadoworacle::calculateStaticShadows(occluders, &zone, zone.shadowTrianglesForEachFace,
-                                                 zone.faceShadowed, shadowregions::regionSun());
+            compute(occluders, zone);
             for (auto const& list : zone.shadowTrianglesForEachFace)
                 points += list.size();
         }
@@ -68,7 +62,7 @@ void reference(benchmark::State& state)
 }
 
 // Argument 0: flat region; 1: terrain-like region.
-BENCHMARK(reference)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(engine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(regionShadows, referenceShadows)->Name("reference")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(regionShadows, engineShadows)->Name("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -244,8 +244,12 @@ void CubeZone::fillEnhancedVBO(EnhancedVBO& batch, std::vector<CubeZone> const& 
         // marked used at the first point tested, as the point test does.
         bool hidden = false;
         for (CubeZone const& other : regionZones) {
-            if (&other == this || other.cubeTypeId < 0 ||
-                static_cast<unsigned long>(other.cubeTypeId) >= types.size())
+            if (&other == this)
+                continue;
+            // A negative type id ends the program there.
+            if (other.cubeTypeId < 0)
+                other.isThere3DIntersectionPoint(testPoints[0]);
+            if (static_cast<unsigned long>(other.cubeTypeId) >= types.size())
                 continue;
             CubeType* const otherType = types[static_cast<unsigned long>(other.cubeTypeId)];
             otherType->isUsed = true;

@@ -8,6 +8,9 @@
 #include "GLTestSupport.h"
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -35,6 +38,29 @@ inline void writeFacePictures(std::string const& name, testsupport::Rgb const& p
     std::filesystem::create_directories("cube_shadowed_textures");
     writeFlatPicture("cube_textures/" + name, plain);
     writeFlatPicture("cube_shadowed_textures/" + name, shadowed);
+}
+
+// The bytes a record writer (saveToFile) puts in a file.
+template <typename Record>
+std::string savedBytes(Record const& record)
+{
+    FILE* file = std::tmpfile();
+    record.saveToFile(file);
+    long const size = std::ftell(file);
+    std::rewind(file);
+    std::string bytes(std::size_t(size), '\0');
+    EXPECT_EQ(std::fread(&bytes[0], 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+    return bytes;
+}
+
+// A temporary file holding bytes, positioned at its start; the caller closes it.
+inline FILE* fileWith(std::string const& bytes)
+{
+    FILE* file = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    return file;
 }
 
 // A fresh working folder with the device open and the shadow picture

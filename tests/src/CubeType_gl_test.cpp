@@ -11,31 +11,14 @@
 
 namespace {
 
-std::string record(CubeType const& type)
-{
-    FILE* file = std::tmpfile();
-    type.saveToFile(file);
-    long const size = std::ftell(file);
-    std::rewind(file);
-    std::string bytes(std::size_t(size), '\0');
-    EXPECT_EQ(std::fread(&bytes[0], 1, bytes.size(), file), bytes.size());
-    std::fclose(file);
-    return bytes;
-}
+using cubefixtures::fileWith;
+using cubefixtures::savedBytes;
 
 std::string lengthOf(std::string const& name)
 {
     std::string bytes(4, '\0');
     bytes[0] = char(name.size());
     return bytes + name;
-}
-
-FILE* fileWith(std::string const& bytes)
-{
-    FILE* file = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::rewind(file);
-    return file;
 }
 
 }
@@ -51,7 +34,7 @@ TEST(CubeType, FacesKeepTheirDrawOrderThroughModificationAndRecords)
     EXPECT_TRUE(type.getIsCollidable());
     EXPECT_FALSE(type.isUsed || type.isSelectedInEditor);
 
-    std::string const bytes = record(type);
+    std::string const bytes = savedBytes(type);
     EXPECT_EQ(bytes, lengthOf("T") + lengthOf("B") + lengthOf("F") + lengthOf("K") + lengthOf("L") + lengthOf("R") +
                          std::string("\1\0\1\1", 4));
     EXPECT_EQ(bytes.size(), 28u + 6u);
@@ -64,7 +47,7 @@ TEST(CubeType, FacesKeepTheirDrawOrderThroughModificationAndRecords)
         EXPECT_EQ(type.textureFaceName[i], names[i]);
     EXPECT_FALSE(type.repeatTexture[0] || type.repeatTexture[2] || type.getIsCollidable());
 
-    FILE* file = fileWith(record(type));
+    FILE* file = fileWith(savedBytes(type));
     CubeType const read(file);
     std::fclose(file);
     for (int i = 0; i < 6; ++i)
@@ -172,20 +155,34 @@ bool has(std::string const& text, std::string const& part)
     return text.find(part) != std::string::npos;
 }
 
+// Two face pictures, each with its plain and shadowed version: "top.png"
+// green and "side.png" brown.
+class CubeTypeTextures : public testing::Test {
+protected:
+    CubeTypeTextures()
+    {
+        cubefixtures::writeFacePictures("top.png", Rgb(0, 255, 0), Rgb(0, 90, 0));
+        cubefixtures::writeFacePictures("side.png", Rgb(150, 100, 50), Rgb(50, 30, 20));
+    }
+
+    CubeType& addType(std::string const& top, std::string const& sides)
+    {
+        bool const repeat[3] = {true, true, true};
+        manager.addCubeType(top, sides, sides, sides, sides, sides, repeat, true);
+        return *manager.cubeTypes.back();
+    }
+
+    cubefixtures::CubeFolder folder;
+    std::size_t const spritesBefore = SpriteManager::sprites.size();
+    CubeTypeManager manager;
+};
+
 }
 
-TEST(CubeType, FaceTexturesLoadOnUseAreSharedByNameAndFreedWhenUnused)
+TEST_F(CubeTypeTextures, LoadOnUseAreSharedByNameAndFreedWhenUnused)
 {
-    cubefixtures::CubeFolder folder;
-    cubefixtures::writeFacePictures("top.png", Rgb(0, 255, 0), Rgb(0, 90, 0));
-    cubefixtures::writeFacePictures("side.png", Rgb(150, 100, 50), Rgb(50, 30, 20));
-    std::size_t const spritesBefore = SpriteManager::sprites.size();
-    bool const noRepeat[3] = {false, false, false};
-    CubeTypeManager manager;
-    manager.addCubeType("top.png", "side.png", "side.png", "side.png", "side.png", "side.png", noRepeat, true);
-    manager.addCubeType("side.png", "side.png", "side.png", "side.png", "side.png", "side.png", noRepeat, true);
-    CubeType& grass = *manager.cubeTypes[0];
-    CubeType& dirt = *manager.cubeTypes[1];
+    CubeType& grass = addType("top.png", "side.png");
+    CubeType& dirt = addType("side.png", "side.png");
 
     // Only the shadow sprites exist until a type is used.
     EXPECT_TRUE(allFacesNull(grass) && allFacesNull(dirt));
@@ -252,18 +249,12 @@ TEST(CubeType, FaceTexturesLoadOnUseAreSharedByNameAndFreedWhenUnused)
     EXPECT_EQ(SpriteManager::sprites.size(), spritesBefore + 2);
 }
 
-TEST(CubeType, ModifyingOrRemovingATypeFreesItsLoadedTextures)
+TEST_F(CubeTypeTextures, ModifyingOrRemovingATypeFreesItsLoadedTextures)
 {
-    cubefixtures::CubeFolder folder;
-    cubefixtures::writeFacePictures("a.png", Rgb(255, 0, 0), Rgb(90, 0, 0));
-    cubefixtures::writeFacePictures("b.png", Rgb(0, 0, 255), Rgb(0, 0, 90));
-    std::size_t const spritesBefore = SpriteManager::sprites.size();
-    bool const repeat[3] = {true, true, true};
-    CubeTypeManager manager;
-    manager.addCubeType("a.png", "a.png", "a.png", "a.png", "a.png", "a.png", repeat, true);
-    CubeType& type = *manager.cubeTypes[0];
+    CubeType& type = addType("top.png", "top.png");
     Sprite* const shadow = type.textureShadow;
-    std::string const names[6] = {"b.png", "b.png", "b.png", "b.png", "b.png", "b.png"};
+    bool const repeat[3] = {true, true, true};
+    std::string const names[6] = {"side.png", "side.png", "side.png", "side.png", "side.png", "side.png"};
 
     // Unloaded: nothing to free, nothing printed.
     testing::internal::CaptureStdout();
@@ -271,8 +262,8 @@ TEST(CubeType, ModifyingOrRemovingATypeFreesItsLoadedTextures)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
     type.loadIfNeeded();
-    EXPECT_EQ(imageOf(type.textureFace[0])->getPixel(Int2(0, 0)), Color4(0, 0, 255, 255));
-    std::string const back[6] = {"a.png", "a.png", "a.png", "a.png", "a.png", "a.png"};
+    EXPECT_EQ(imageOf(type.textureFace[0])->getPixel(Int2(0, 0)), Color4(150, 100, 50, 255));
+    std::string const back[6] = {"top.png", "top.png", "top.png", "top.png", "top.png", "top.png"};
     testing::internal::CaptureStdout();
     type.modifyCubeType(back, repeat, true);
     std::string const out = testing::internal::GetCapturedStdout();
@@ -281,7 +272,7 @@ TEST(CubeType, ModifyingOrRemovingATypeFreesItsLoadedTextures)
     EXPECT_TRUE(allFacesNull(type));
     EXPECT_EQ(type.textureShadow, shadow);
     type.loadIfNeeded();
-    EXPECT_EQ(imageOf(type.textureFace[2])->getPixel(Int2(0, 0)), Color4(255, 0, 0, 255));
+    EXPECT_EQ(imageOf(type.textureFace[2])->getPixel(Int2(0, 0)), Color4(0, 255, 0, 255));
 
     // Removing a loaded type frees its face sprites and its shadow sprite.
     testing::internal::CaptureStdout();

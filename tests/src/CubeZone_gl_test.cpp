@@ -55,29 +55,31 @@ protected:
         return int(manager.cubeTypes[id]->textureShadow->getCurrentImage()->getTextureId());
     }
 
+    // A black frame in unlit 3D mode, white colour, drawing at the origin,
+    // the unturned camera at the origin looking toward -z.
+    static void startFrameLookingAlongMinusZ()
+    {
+        Scene3D* const scene = deviceManager->getScene3D();
+        scene->set3DMode();
+        scene->setLighting(false);
+        scene->camera.setPosition(0.0f, 0.0f, 0.0f);
+        scene->updateCamera();
+        deviceManager->clearBackground(colorBlack);
+        deviceManager->setColor(colorWhite);
+        scene->setPosition(P3(0, 0, 0));
+    }
+
     cubefixtures::CubeFolder folder;
     CubeTypeManager manager;
     int solid = -1;
     int ghost = -1;
 };
 
-std::string bytesOf(CubeZone const& zone)
-{
-    FILE* file = std::tmpfile();
-    zone.saveToFile(file);
-    long const size = std::ftell(file);
-    std::rewind(file);
-    std::string bytes(std::size_t(size), '\0');
-    EXPECT_EQ(std::fread(&bytes[0], 1, bytes.size(), file), bytes.size());
-    std::fclose(file);
-    return bytes;
-}
+using cubefixtures::savedBytes;
 
 CubeZone zoneFromBytes(std::string const& bytes)
 {
-    FILE* file = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::rewind(file);
+    FILE* file = cubefixtures::fileWith(bytes);
     CubeZone zone(file);
     std::fclose(file);
     return zone;
@@ -192,9 +194,9 @@ TEST_F(CubeZoneTest, SegmentTestWalksFromSecondTowardFirstInUnitSteps)
 TEST_F(CubeZoneTest, RecordRoundTripsWithWholeFaceShadowFlags)
 {
     CubeZone zone(P3(10, 5, 15), P3(20, 10, 30), solid);
-    EXPECT_EQ(bytesOf(zone), float32(10) + float32(5) + float32(15) + float32(20) + float32(10) + float32(30) +
-                                 int32(solid) + int32(0) + int32(0) + int32(0) + int32(0) + int32(0) + int32(0) +
-                                 int32(0));
+    EXPECT_EQ(savedBytes(zone), float32(10) + float32(5) + float32(15) + float32(20) + float32(10) + float32(30) +
+                                    int32(solid) + int32(0) + int32(0) + int32(0) + int32(0) + int32(0) + int32(0) +
+                                    int32(0));
 
     // A lone zone's computed shadows: turned-away faces (+x, -y, +z) are saved as -1.
     std::vector<CubeZone*> const alone = {&zone};
@@ -205,7 +207,7 @@ TEST_F(CubeZoneTest, RecordRoundTripsWithWholeFaceShadowFlags)
                                  int32(solid) + int32(7) + int32(0) + int32(-1) + int32(-1) + int32(3) + float32(1) +
                                  float32(5) + float32(2) + float32(3) + float32(5) + float32(4) + float32(1) +
                                  float32(5) + float32(4) + int32(0) + int32(-1);
-    ASSERT_EQ(bytesOf(zone), expected);
+    ASSERT_EQ(savedBytes(zone), expected);
 
     CubeZone const read = zoneFromBytes(expected);
     EXPECT_EQ(read.position, zone.position);
@@ -216,7 +218,7 @@ TEST_F(CubeZoneTest, RecordRoundTripsWithWholeFaceShadowFlags)
         EXPECT_EQ(read.faceShadowed[face], zone.faceShadowed[face]) << face;
         EXPECT_EQ(read.shadowTrianglesForEachFace[face], zone.shadowTrianglesForEachFace[face]) << face;
     }
-    EXPECT_EQ(bytesOf(read), expected);
+    EXPECT_EQ(savedBytes(read), expected);
 }
 
 TEST_F(CubeZoneTest, DamagedRecordsReadAsFarAsTheirData)
@@ -336,8 +338,6 @@ TEST_F(CubeZoneTest, FacesCoveredByOneSolidZoneOfTheRegionAreLeftOut)
          {{1, 4}, {2, 4}, {1, 0}, {2, 1}}},
         {"cover by a zone of a missing type", {CubeZone(P3(5, 5, 5), cube, solid), CubeZone(P3(15, 5, 5), cube, 2)},
          {}},
-        {"cover by a zone of a negative type", {CubeZone(P3(5, 5, 5), cube, solid), CubeZone(P3(15, 5, 5), cube, -1)},
-         {}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,6 +361,31 @@ TEST_F(CubeZoneTest, FacesCoveredByOneSolidZoneOfTheRegionAreLeftOut)
         }
         EXPECT_EQ(centres.size() + ghostCentres.size(), expected);
     }
+}
+
+namespace {
+
+// Opens the device (call it in the death-test child only) and fills the
+// batch of a region holding a solid cube beside a zone of a negative type.
+void fillRegionWithNegativeType()
+{
+    cubefixtures::CubeFolder folder;
+    cubefixtures::writeFacePictures("s.png", testsupport::Rgb(255, 255, 255), testsupport::Rgb(90, 90, 90));
+    CubeTypeManager manager;
+    bool const noRepeat[3] = {false, false, false};
+    int const solid = manager.addCubeType("s.png", "s.png", "s.png", "s.png", "s.png", "s.png", noRepeat, true);
+    std::vector<CubeZone> const zones = {CubeZone(P3(5, 5, 5), P3(10, 10, 10), solid),
+                                         CubeZone(P3(15, 5, 5), P3(10, 10, 10), -1)};
+    EnhancedVBO batch;
+    zones[0].fillEnhancedVBO(batch, zones);
+}
+
+}
+
+// The hidden-face search runs the point test of its neighbours.
+TEST(CubeZoneDeathTest, NegativeTypeBesideAFilledZoneIsFatal)
+{
+    EXPECT_EXIT(fillRegionWithNegativeType(), testing::ExitedWithCode(1), "Condition: id >= 0");
 }
 
 TEST_F(CubeZoneTest, ZonesOfAnotherRegionHideNothing)
@@ -459,14 +484,7 @@ TEST_F(CubeZoneTest, ShadowStripIsDrawnDarkerOverItsFace)
 
     for (bool shadows : {true, false}) {
         SCOPED_TRACE(shadows ? "shadows on" : "shadows off");
-        Scene3D* const scene = deviceManager->getScene3D();
-        scene->set3DMode();
-        scene->setLighting(false);
-        scene->camera.setPosition(0.0f, 0.0f, 0.0f);
-        scene->updateCamera();
-        deviceManager->clearBackground(colorBlack);
-        deviceManager->setColor(colorWhite);
-        scene->setPosition(P3(0, 0, 0));
+        startFrameLookingAlongMinusZ();
 
         CubeZone::enableShadows = shadows;
         EnhancedVBO batch;
@@ -492,14 +510,7 @@ TEST_F(CubeZoneTest, ImmediateDrawingShowsTheFaceTurnedToTheCameraWithItsShadows
     zone.shadowTrianglesForEachFace[5] = {P3(-10, -10, 5), P3(10, -10, 5), P3(10, 10, 5),
                                           P3(-10, -10, 5), P3(10, 10, 5),  P3(-10, 10, 5)};
     int const centreX = testsupport::TEST_WINDOW_WIDTH / 2, centreY = testsupport::TEST_WINDOW_HEIGHT / 2;
-    Scene3D* const scene = deviceManager->getScene3D();
-    scene->set3DMode();
-    scene->setLighting(false);
-    scene->camera.setPosition(0.0f, 0.0f, 0.0f);
-    scene->updateCamera();
-    deviceManager->clearBackground(colorBlack);
-    deviceManager->setColor(colorWhite);
-    scene->setPosition(P3(0, 0, 0));
+    startFrameLookingAlongMinusZ();
 
     zone.drawNoShadows();
     EXPECT_TRUE(zone.faceDrawn[2]);
