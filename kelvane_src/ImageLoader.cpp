@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jerror.h>
@@ -92,11 +93,19 @@ unsigned char* ImageLoader::loadImage(char const* path, int& width, int& height,
                   << " ..." << std::flush;
 
     FILE* file;
+    std::vector<unsigned char> entry;
     if (pack != NULL) {
         unsigned long size = 0;
-        file = pack->getFileDescriptor(path, size, false);
-        if (file == NULL)
+        FILE* const packFile = pack->getFileDescriptor(path, size, false);
+        if (packFile == NULL)
             FATAL_ERROR((std::string("loadImage: can't find ") + path + " in data pack").c_str());
+        // The readers see the entry alone: a damaged picture must not run on
+        // into the next entry's bytes.
+        entry.resize(size + 1);
+        size_t const got = std::fread(entry.data(), 1, size, packFile);
+        file = fmemopen(entry.data(), got, "rb");
+        if (file == NULL)
+            FATAL_ERROR((std::string("loadImage: can't open '") + path + "'").c_str());
     } else {
         file = std::fopen(path, "rb");
         if (file == NULL)
@@ -104,8 +113,7 @@ unsigned char* ImageLoader::loadImage(char const* path, int& width, int& height,
     }
 
     unsigned char* data = readPicture(file, path, width, height, isAlpha, verbose);
-    if (pack == NULL)
-        std::fclose(file);
+    std::fclose(file);
     data = stretchToPowerOfTwo(data, width, height, isAlpha, verbose);
 
     if (verbose)

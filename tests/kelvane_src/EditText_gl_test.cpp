@@ -25,27 +25,13 @@ using testsupport::Rgb;
 #define LEFT "\x1d"
 #define DEL "\x7f"
 
-Font* openStandardFont()
-{
-    fixtures::writeStandardFont("font.png");
-    return new Font(testsupport::openTestDevice(), "font.png", 5, false);
-}
-
 void type(EditText& field, std::string const& keys)
 {
     for (char key : keys)
         field.injectKeyEvent(static_cast<unsigned char>(key));
 }
 
-// Columns of row y in [x0, x1) that are not black.
-std::vector<int> litColumns(Pixels const& pixels, int y, int x0, int x1)
-{
-    std::vector<int> lit;
-    for (int x = x0; x < x1; x++)
-        if (pixels.rgb(x, y) != Rgb(0, 0, 0))
-            lit.push_back(x);
-    return lit;
-}
+using fixtures::litColumns;
 
 // Ink columns of character c drawn with its cell starting at x.
 std::vector<int> inkOf(char c, int x)
@@ -72,7 +58,7 @@ void waitForCaretClock()
 TEST(EditText, EditingKeys)
 {
     testsupport::TempDir dir;
-    Font* const font = openStandardFont();
+    Font* const font = fixtures::openStandardFont(5);
     // The final X shows where the cursor was left.
     struct Case {
         int maxLength;
@@ -117,7 +103,7 @@ TEST(EditText, EditingKeys)
 TEST(EditText, InsertionsWithoutKeys)
 {
     testsupport::TempDir dir;
-    Font* const font = openStandardFont();
+    Font* const font = fixtures::openStandardFont(5);
     EditText field(false, 5, Int2(0, 0), font, false, true);
     field.insertStringAtEnd("ab");
     field.insertChar('\t');         // no font or digit test
@@ -152,7 +138,7 @@ TEST(EditText, WithoutFontKeysAreDroppedButTheCaretIsDrawn)
 TEST(EditText, DrawnTextAndCaret)
 {
     testsupport::TempDir dir;
-    Font* const font = openStandardFont();
+    Font* const font = fixtures::openStandardFont(5);
     waitForCaretClock();
     int const x0 = 20;
     int const star = fixtures::standardRun('*') + 4;

@@ -1,8 +1,11 @@
 // Font pictures for the font and text-field tests: white ink runs on a
-// transparent background, one run per character from '!' on.
+// transparent background, one run per character from '!' on; and the
+// read-back of drawn text.
 #ifndef KELVANE_TESTS_FONTFIXTURES_H
 #define KELVANE_TESTS_FONTFIXTURES_H
 
+#include "Font.h"
+#include "GLTestSupport.h"
 #include "PictureFixtures.h"
 
 #include <string>
@@ -52,6 +55,24 @@ inline void writeStandardFont(std::string const& path)
     for (char c = '!'; c <= '~'; c++)
         runs.push_back({standardInkStart(c), standardInkStart(c) + standardRun(c)});
     writeInkPicture(path, FONT_PICTURE_WIDTH, FONT_PICTURE_HEIGHT, runs);
+}
+
+// Writes the standard font picture as "font.png" in the working folder and
+// loads it on this test process's device.
+inline Font* openStandardFont(int spaceWidth)
+{
+    writeStandardFont("font.png");
+    return new Font(testsupport::openTestDevice(), "font.png", spaceWidth, false);
+}
+
+// Columns of row y in [x0, x1) that are not black.
+inline std::vector<int> litColumns(testsupport::Pixels const& pixels, int y, int x0, int x1)
+{
+    std::vector<int> lit;
+    for (int x = x0; x < x1; x++)
+        if (pixels.rgb(x, y) != testsupport::Rgb(0, 0, 0))
+            lit.push_back(x);
+    return lit;
 }
 
 }

@@ -22,21 +22,7 @@ int cellWidth(char c)
     return fixtures::standardRun(c) + 4;
 }
 
-Font* openStandardFont()
-{
-    fixtures::writeStandardFont("font.png");
-    return new Font(testsupport::openTestDevice(), "font.png", SPACE_WIDTH, false);
-}
-
-// Columns of row y in [x0, x1) that are not black.
-std::vector<int> litColumns(Pixels const& pixels, int y, int x0, int x1)
-{
-    std::vector<int> lit;
-    for (int x = x0; x < x1; x++)
-        if (pixels.rgb(x, y) != Rgb(0, 0, 0))
-            lit.push_back(x);
-    return lit;
-}
+using fixtures::litColumns;
 
 std::vector<int> range(int from, int to)
 {
@@ -72,7 +58,7 @@ TEST(Font, ScanFindsOneCellPerRunOfInk)
 TEST(Font, SupportedCharacters)
 {
     testsupport::TempDir dir;
-    Font* const font = openStandardFont();
+    Font* const font = fixtures::openStandardFont(SPACE_WIDTH);
     EXPECT_TRUE(font->isSupported(' '));
     EXPECT_TRUE(font->isSupported('\n'));
     EXPECT_FALSE(font->isSupported('\t'));
@@ -128,7 +114,7 @@ TEST(Font, PictureWithoutAlphaIsFatal)
 TEST(Font, Widths)
 {
     testsupport::TempDir dir;
-    Font* const font = openStandardFont();
+    Font* const font = fixtures::openStandardFont(SPACE_WIDTH);
     int const a = cellWidth('a');
     int const b = cellWidth('b');
     int const c = cellWidth('c');
@@ -159,7 +145,7 @@ TEST(Font, Widths)
 TEST(Font, DrawnGlyphsSitInTheirCells)
 {
     testsupport::TempDir dir;
-    Font* const font = openStandardFont();
+    Font* const font = fixtures::openStandardFont(SPACE_WIDTH);
     testsupport::begin2DFrame(colorBlack);
     deviceManager->setColor(colorWhite);
     // '!' has one empty column before its 3 ink columns.
@@ -181,7 +167,7 @@ TEST(Font, DrawnGlyphsSitInTheirCells)
 TEST(Font, DrawTextReturnsThePositionAfterTheText)
 {
     testsupport::TempDir dir;
-    Font* const font = openStandardFont();
+    Font* const font = fixtures::openStandardFont(SPACE_WIDTH);
     testsupport::begin2DFrame(colorBlack);
     int const a = cellWidth('a');
     struct Case {
@@ -209,7 +195,7 @@ TEST(Font, DrawTextReturnsThePositionAfterTheText)
 TEST(Font, ScaledGlyphIsWiderAndNothingIsDrawnForCountZero)
 {
     testsupport::TempDir dir;
-    Font* const font = openStandardFont();
+    Font* const font = fixtures::openStandardFont(SPACE_WIDTH);
     testsupport::begin2DFrame(colorBlack);
     deviceManager->setColor(colorWhite);
     font->drawText(Int2(50, 50), "!", Float2(1.0f, 1.0f), 0);
@@ -227,7 +213,7 @@ TEST(Font, ScaledGlyphIsWiderAndNothingIsDrawnForCountZero)
 TEST(Font, WrappingAndCentring)
 {
     testsupport::TempDir dir;
-    Font* const font = openStandardFont();
+    Font* const font = fixtures::openStandardFont(SPACE_WIDTH);
     testsupport::begin2DFrame(colorBlack);
     deviceManager->setColor(colorWhite);
     // A first word wider than the limit goes to the second line.

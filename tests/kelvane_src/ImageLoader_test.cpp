@@ -354,4 +354,19 @@ TEST(ImageLoader, PicturesComeFromTheDefaultDataPackWhenSet)
     DataPack::defaultDataPack = NULL;
 }
 
+TEST(ImageLoader, DamagedPictureInADataPackDoesNotReadOnIntoTheNextEntry)
+{
+    TempDir dir;
+    // Two of the four pixels the header announces; the next entry's bytes
+    // would supply the rest.
+    writeBytes("cut.tga", tgaHeader(2, 2, 2, 24) + Bytes(6, 5));
+    writeBytes("next.bin", Bytes(32, 9));
+    DataPack::saveFilesInDataPack({"cut.tga", "next.bin"}, "pictures.pack", false);
+    DataPack pack("pictures.pack", false);
+    DataPack::defaultDataPack = &pack;
+    EXPECT_EXIT(load("cut.tga"), testing::ExitedWithCode(1),
+                "Message: loadTga : cannot load tga file cut.tga\n");
+    DataPack::defaultDataPack = NULL;
+}
+
 }

@@ -29,6 +29,18 @@ void writePicture(std::string const& path, int width, int height, int components
     fixtures::writePng(path, picture);
 }
 
+// Deletes a live image: its "Freeing image" line names it, and its texture
+// is released.
+void deleteAndExpectFreed(Image* image, std::string const& name)
+{
+    GLuint const texture = image->getTextureId();
+    ASSERT_TRUE(glIsTexture(texture));
+    testing::internal::CaptureStdout();
+    delete image;
+    EXPECT_EQ("Freeing image '" + name + "'\n", testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(glIsTexture(texture));
+}
+
 TEST(Image, LoadingAndFreeingLinesNameTheFile)
 {
     testsupport::TempDir dir;
@@ -37,13 +49,7 @@ TEST(Image, LoadingAndFreeingLinesNameTheFile)
     testing::internal::CaptureStdout();
     Image* const image = new Image(device, "pic.png", false);
     EXPECT_EQ("Loading image 'pic.png'\n", testing::internal::GetCapturedStdout());
-    GLuint const texture = image->getTextureId();
-    EXPECT_TRUE(glIsTexture(texture));
-
-    testing::internal::CaptureStdout();
-    delete image;
-    EXPECT_EQ("Freeing image 'pic.png'\n", testing::internal::GetCapturedStdout());
-    EXPECT_FALSE(glIsTexture(texture));
+    deleteAndExpectFreed(image, "pic.png");
 
     // Verbose adds the loader's progress after the same first line.
     testing::internal::CaptureStdout();
@@ -161,12 +167,7 @@ TEST(Image, BlankImageFreesItsTextureThroughTheDevice)
     EXPECT_EQ(8, image->getHeight());
     EXPECT_TRUE(image->getIsAlpha());
     EXPECT_NE(nullptr, image->getData());
-    GLuint const texture = image->getTextureId();
-    EXPECT_TRUE(glIsTexture(texture));
-    testing::internal::CaptureStdout();
-    delete image;
-    EXPECT_EQ("Freeing image ''\n", testing::internal::GetCapturedStdout());
-    EXPECT_FALSE(glIsTexture(texture));
+    deleteAndExpectFreed(image, "");
 }
 
 }

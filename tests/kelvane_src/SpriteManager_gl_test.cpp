@@ -2,8 +2,8 @@
 #include "DeviceManager.h"
 #include "GLTestSupport.h"
 #include "Image.h"
-#include "PictureFixtures.h"
 #include "Sprite.h"
+#include "SpriteFixtures.h"
 #include "SpriteManager.h"
 #include "TestSupport.h"
 
@@ -17,20 +17,12 @@ namespace {
 
 using testsupport::Rgb;
 
-// An opaque RGB PNG of one colour.
 void writePlain(std::string const& path, int width, int height, Rgb const& colour = Rgb(255, 255, 255))
 {
-    fixtures::Bytes rows;
-    for (int i = 0; i < width * height; i++)
-        for (int k = 0; k < 3; k++)
-            rows.push_back(static_cast<unsigned char>(colour[k]));
-    fixtures::writePng(path, {width, height, PNG_COLOR_TYPE_RGB, 8, rows, {}, {}});
+    fixtures::writePlainPng(path, width, height, colour);
 }
 
-SpriteManager* openManager()
-{
-    return testsupport::openTestDevice()->getSpriteManager();
-}
+using fixtures::openSpriteManager;
 
 // The "Images :" part of the listing.
 std::string bankListing(SpriteManager* manager)
@@ -52,7 +44,7 @@ std::string bankLine(std::string const& name, Image* image, int count)
 TEST(SpriteManager, SpritesShareOneImagePerFileName)
 {
     testsupport::TempDir dir;
-    SpriteManager* const manager = openManager();
+    SpriteManager* const manager = openSpriteManager();
     writePlain("a.png", 4, 4);
 
     testing::internal::CaptureStdout();
@@ -92,7 +84,7 @@ TEST(SpriteManager, SpritesShareOneImagePerFileName)
 TEST(SpriteManager, NamesAreComparedAsGiven)
 {
     testsupport::TempDir dir;
-    SpriteManager* const manager = openManager();
+    SpriteManager* const manager = openSpriteManager();
     writePlain("a.png", 4, 4);
     writePlain("whiteTexture.png", 2, 2);
     testing::internal::CaptureStdout();
@@ -113,7 +105,7 @@ TEST(SpriteManager, NamesAreComparedAsGiven)
 TEST(SpriteManager, AnimatedSpriteCountsEveryFrameSlot)
 {
     testsupport::TempDir dir;
-    SpriteManager* const manager = openManager();
+    SpriteManager* const manager = openSpriteManager();
     writePlain("a.png", 8, 8);
     writePlain("b.png", 8, 8);
     writePlain("c60.png", 60, 60);
@@ -145,23 +137,23 @@ TEST(SpriteManager, AnimatedFramesOfDifferentSizesAreFatal)
     writePlain("square.png", 64, 64);
     writePlain("flat.png", 64, 32);
     writePlain("small.png", 32, 16);
-    EXPECT_EXIT(openManager()->createAnimatedSprite({"square.png", "flat.png"}, 1, false),
+    EXPECT_EXIT(openSpriteManager()->createAnimatedSprite({"square.png", "flat.png"}, 1, false),
                 testing::ExitedWithCode(1),
                 "Condition: newimage->getHeight\\(\\) == firstImageHeight\nMessage: "
                 "\\(createAnimatedSprite\\) images have different heights for the same sprite");
     // Both sides differ: the width is reported.
-    EXPECT_EXIT(openManager()->createAnimatedSprite({"square.png", "small.png"}, 1, false),
+    EXPECT_EXIT(openSpriteManager()->createAnimatedSprite({"square.png", "small.png"}, 1, false),
                 testing::ExitedWithCode(1),
                 "Condition: newimage->getWidth\\(\\) == firstImageWidth\nMessage: "
                 "\\(createAnimatedSprite\\) images have different widths for the same sprite");
-    EXPECT_EXIT(openManager()->createAnimatedSprite({}, 1, false), testing::ExitedWithCode(1),
+    EXPECT_EXIT(openSpriteManager()->createAnimatedSprite({}, 1, false), testing::ExitedWithCode(1),
                 "Condition: images.size\\(\\) >= 1");
 }
 
 TEST(SpriteManager, DrawingOrderFollowsTheList)
 {
     testsupport::TempDir dir;
-    SpriteManager* const manager = openManager();
+    SpriteManager* const manager = openSpriteManager();
     writePlain("red.png", 16, 16, Rgb(255, 0, 0));
     writePlain("blue.png", 16, 16, Rgb(0, 0, 255));
     Sprite* const red = manager->createSprite("red.png", 1, false);
@@ -193,12 +185,12 @@ TEST(SpriteManager, DeviceShutdownChecksThatNoSpriteIsLeft)
     writePlain("a.png", 4, 4);
     EXPECT_EXIT(
         {
-            openManager()->createSprite("a.png", 1, false);
+            openSpriteManager()->createSprite("a.png", 1, false);
             testsupport::closeTestDevice();
         },
         testing::ExitedWithCode(1), "Condition: sprites.size\\(\\) == 0");
 
-    SpriteManager* const manager = openManager();
+    SpriteManager* const manager = openSpriteManager();
     manager->removeSprite(manager->createSprite("a.png", 1, false));
     testsupport::closeTestDevice();
     EXPECT_EQ(nullptr, deviceManager);

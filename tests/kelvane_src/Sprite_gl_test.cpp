@@ -2,9 +2,9 @@
 #include "DeviceManager.h"
 #include "GLTestSupport.h"
 #include "Image.h"
-#include "PictureFixtures.h"
 #include "Scene3D.h"
 #include "Sprite.h"
+#include "SpriteFixtures.h"
 #include "SpriteManager.h"
 #include "TestSupport.h"
 #include "Utils.h"
@@ -26,26 +26,12 @@ Rgb const green(0, 255, 0);
 Rgb const blue(0, 0, 255);
 Rgb const black(0, 0, 0);
 
-// An opaque RGB PNG; the top half gets top, the bottom half bottom.
-void writeBands(std::string const& path, int width, int height, Rgb const& top, Rgb const& bottom)
-{
-    auto bytes = [](Rgb const& c) {
-        return fixtures::Bytes{static_cast<unsigned char>(c.x()), static_cast<unsigned char>(c.y()),
-                               static_cast<unsigned char>(c.z())};
-    };
-    fixtures::writePng(path, {width, height, PNG_COLOR_TYPE_RGB, 8,
-                              fixtures::twoBands(width, height, bytes(top), bytes(bottom)), {}, {}});
-}
-
 void writePlain(std::string const& path, int width, int height, Rgb const& colour = red)
 {
-    writeBands(path, width, height, colour, colour);
+    fixtures::writePlainPng(path, width, height, colour);
 }
 
-SpriteManager* openManager()
-{
-    return testsupport::openTestDevice()->getSpriteManager();
-}
+using fixtures::openSpriteManager;
 
 std::string printed(Sprite& sprite)
 {
@@ -79,7 +65,7 @@ void waitForClockPast(int64_t milliseconds)
 TEST(Sprite, HotSpotPlacesThePicture)
 {
     testsupport::TempDir dir;
-    SpriteManager* const manager = openManager();
+    SpriteManager* const manager = openSpriteManager();
     writePlain("wide.png", 64, 32);
     writePlain("small.png", 16, 16);
     struct Case {
@@ -115,8 +101,8 @@ TEST(Sprite, HotSpotPlacesThePicture)
 TEST(Sprite, DrawPutsTheFirstRowOnTop)
 {
     testsupport::TempDir dir;
-    SpriteManager* const manager = openManager();
-    writeBands("bands.png", 16, 16, red, blue);
+    SpriteManager* const manager = openSpriteManager();
+    fixtures::writeBandsPng("bands.png", 16, 16, red, blue);
     Sprite* const sprite = manager->createSprite("bands.png", 2, false);
     sprite->setPosition(Int2(40, 40));
     testsupport::begin2DFrame(colorBlack);
@@ -134,7 +120,7 @@ TEST(Sprite, DrawPutsTheFirstRowOnTop)
 TEST(Sprite, AnimationAdvancesAtMostOncePerDrawAfterItsPeriod)
 {
     testsupport::TempDir dir;
-    SpriteManager* const manager = openManager();
+    SpriteManager* const manager = openSpriteManager();
     writePlain("r.png", 32, 32, red);
     writePlain("g.png", 32, 32, green);
     writePlain("b.png", 32, 32, blue);
@@ -185,7 +171,7 @@ TEST(Sprite, AnimationAdvancesAtMostOncePerDrawAfterItsPeriod)
 TEST(Sprite, FractionalMovesCarryWholePixels)
 {
     testsupport::TempDir dir;
-    SpriteManager* const manager = openManager();
+    SpriteManager* const manager = openSpriteManager();
     writePlain("a.png", 4, 4);
     struct Case {
         std::vector<float> dx;
@@ -214,7 +200,7 @@ TEST(Sprite, FractionalMovesCarryWholePixels)
 TEST(Sprite, SizeDelimitersKeepProportions)
 {
     testsupport::TempDir dir;
-    SpriteManager* const manager = openManager();
+    SpriteManager* const manager = openSpriteManager();
     writePlain("wide.png", 128, 64);
     writePlain("small.png", 16, 16);
     Sprite* const wide = manager->createSprite("wide.png", 1, false);
@@ -232,7 +218,7 @@ TEST(Sprite, SizeDelimitersKeepProportions)
 TEST(Sprite, GivenBoxHoldsUntilThePositionChanges)
 {
     testsupport::TempDir dir;
-    SpriteManager* const manager = openManager();
+    SpriteManager* const manager = openSpriteManager();
     writePlain("a.png", 16, 16);
     Sprite* const sprite = manager->createSprite("a.png", 1, false);
     AdvancedBox given;
@@ -291,8 +277,8 @@ Rgb colourAt(testsupport::Pixels const& pixels, Int2 const& p)
 TEST(Sprite, FaceIn3DShowsTheCurrentFrameAndStepsTheAnimation)
 {
     testsupport::TempDir dir;
-    SpriteManager* const manager = openManager();
-    writeBands("bands.png", 64, 64, red, blue);
+    SpriteManager* const manager = openSpriteManager();
+    fixtures::writeBandsPng("bands.png", 64, 64, red, blue);
     writePlain("g.png", 64, 64, green);
     Sprite* const sprite = manager->createAnimatedSprite({"bands.png", "g.png"}, 2, false);
     sprite->setPosition(Int2(10, 0));
@@ -317,7 +303,7 @@ TEST(Sprite, FaceIn3DShowsTheCurrentFrameAndStepsTheAnimation)
 TEST(Sprite, CubeIn3DHasFiveFacesWithTheGivenTextures)
 {
     testsupport::TempDir dir;
-    SpriteManager* const manager = openManager();
+    SpriteManager* const manager = openSpriteManager();
     writePlain("front.png", 64, 64, red);
     writePlain("a.png", 64, 64, green);
     writePlain("b.png", 64, 64, blue);
@@ -366,7 +352,7 @@ TEST(Sprite, CubeIn3DHasFiveFacesWithTheGivenTextures)
 TEST(Sprite, CylinderIn3DStandsOnThePositionWithAQuarterWidthRadius)
 {
     testsupport::TempDir dir;
-    SpriteManager* const manager = openManager();
+    SpriteManager* const manager = openSpriteManager();
     writePlain("g.png", 64, 32, green);
     Sprite* const sprite = manager->createSprite("g.png", 1, false);
     sprite->setPosition(Int2(30, 0));
@@ -391,26 +377,26 @@ TEST(Sprite, FatalChecks)
     writePlain("a.png", 4, 4);
     std::vector<Image*> none;
     EXPECT_EXIT(Sprite(none, 1), testing::ExitedWithCode(1), "Condition: images.size\\(\\) >= 1");
-    EXPECT_EXIT(openManager()->createSprite("a.png", 6, false), testing::ExitedWithCode(1),
+    EXPECT_EXIT(openSpriteManager()->createSprite("a.png", 6, false), testing::ExitedWithCode(1),
                 "Message: Sprite::Sprite : unknown value of hotSpotAlignment");
-    EXPECT_EXIT(openManager()->createSprite("a.png", 0, false), testing::ExitedWithCode(1),
+    EXPECT_EXIT(openSpriteManager()->createSprite("a.png", 0, false), testing::ExitedWithCode(1),
                 "Message: Sprite::Sprite : unknown value of hotSpotAlignment");
-    EXPECT_EXIT(openManager()->createSprite("a.png", 1, false)->setAnimationSpeed(0),
+    EXPECT_EXIT(openSpriteManager()->createSprite("a.png", 1, false)->setAnimationSpeed(0),
                 testing::ExitedWithCode(1), "Condition: parPeriodOneFrame != 0");
-    EXPECT_EXIT(openManager()->createAnimatedSprite({"a.png", "a.png"}, 1, false)
+    EXPECT_EXIT(openSpriteManager()->createAnimatedSprite({"a.png", "a.png"}, 1, false)
                     ->setAnimationRange(0, 2),
                 testing::ExitedWithCode(1),
                 "Condition: idLastImage < images.size\\(\\)\nMessage: "
                 "Sprite::setAnimationFirstImageAndLastImage: bad idLastImage value");
-    EXPECT_EXIT(openManager()->createAnimatedSprite({"a.png", "a.png"}, 1, false)
+    EXPECT_EXIT(openSpriteManager()->createAnimatedSprite({"a.png", "a.png"}, 1, false)
                     ->setAnimationRange(1, 0),
                 testing::ExitedWithCode(1),
                 "Condition: idFirstImage <= idLastImage\nMessage: "
                 "Sprite::setAnimationFirstImageAndLastImage: bad values");
-    EXPECT_EXIT(openManager()->createSprite("a.png", 1, false)->moveX(std::nanf("")),
+    EXPECT_EXIT(openSpriteManager()->createSprite("a.png", 1, false)->moveX(std::nanf("")),
                 testing::ExitedWithCode(1),
                 "Condition: posInPixel.x\\(\\) >= 0.f && posInPixel.x\\(\\) < 1.f");
-    EXPECT_EXIT(openManager()->createSprite("a.png", 1, false)->moveY(INFINITY),
+    EXPECT_EXIT(openSpriteManager()->createSprite("a.png", 1, false)->moveY(INFINITY),
                 testing::ExitedWithCode(1),
                 "Condition: posInPixel.y\\(\\) >= 0.f && posInPixel.y\\(\\) < 1.f");
 }
