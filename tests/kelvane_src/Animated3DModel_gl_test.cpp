@@ -87,6 +87,9 @@ TEST_F(Animated3DModelTest, StartsPlayingBackwardAndStepsAtTheFirstDraw)
     EXPECT_FALSE(model->forward);
     EXPECT_TRUE(model->playing);
     EXPECT_EQ(0, currentFrame(*model));
+    // The clock counts from the whole second of its first reading, which could
+    // read 0 and so not pass nextStepTime 0: start it before the pause.
+    Utils::getTime();
     Utils::sleepMs(2);
     model->drawNoPos();
     EXPECT_EQ(FRAMES - 1, currentFrame(*model));
