@@ -404,16 +404,10 @@ unsigned scanMaterials(TextScanner& scanner, GLMmodel* model, ObjMaterial* mater
         case 'n': {
             std::string const name = firstWord(scanner.readRestOfLine());
             current = count++;
+            // Each material is named once, fresh from its starting values.
             if (materials != nullptr) {
                 ASSERT_ALWAYS(current < model->nummaterials);
-                ObjMaterial& material = materials[current];
-                delete[] material.name;
-                material.name = duplicateString(name);
-                material.textureFromMapKa = false;
-                if (material.texture != nullptr) {
-                    releaseTexture(material.texture);
-                    material.texture = nullptr;
-                }
+                materials[current].name = duplicateString(name);
             }
             break;
         }
