@@ -555,23 +555,29 @@ TEST_F(Glm, WriterFaceFormsAndModeWarnings)
 {
     GLMmodel* const model = read(square + "f 1 2 3\n");
     glmFacetNormals(model);
+    GLMmodel* const textured = read(square + "vt 0 0\nvt 1 1\nf 1/1 2/2 3/1\n", "textured.obj");
+    glmFacetNormals(textured);
     struct Case {
+        GLMmodel* model;
         unsigned mode;
         char const* face;
         char const* warning;
     } const cases[] = {
-        {GLM_NONE, "f 1 2 3\n", ""},
-        {GLM_FLAT, "f 1//1 2//1 3//1\n", ""},
-        {GLM_SMOOTH, "f 1 2 3\n",
+        {model, GLM_NONE, "f 1 2 3\n", ""},
+        {model, GLM_FLAT, "f 1//1 2//1 3//1\n", ""},
+        {model, GLM_SMOOTH, "f 1 2 3\n",
          "glmWriteOBJ() warning: smooth normal output requested with no normals defined.\n"},
-        {GLM_MATERIAL | GLM_COLOR, "f 1 2 3\n",
+        {model, GLM_MATERIAL | GLM_COLOR, "f 1 2 3\n",
          "glmWriteOBJ() warning: color output requested with no colors (materials) defined.\n"
          "glmWriteOBJ() warning: material output requested with no materials defined.\n"},
+        {textured, GLM_TEXTURE, "f 1/1 2/2 3/1\n", ""},
+        // Facet normals with texture coordinates keep both indices.
+        {textured, GLM_FLAT | GLM_TEXTURE, "f 1/1/1 2/2/1 3/1/1\n", ""},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.mode);
         testing::internal::CaptureStdout();
-        glmWriteOBJ(model, "out.obj", c.mode);
+        glmWriteOBJ(c.model, "out.obj", c.mode);
         EXPECT_EQ(c.warning, testing::internal::GetCapturedStdout());
         EXPECT_NE(std::string::npos, readFile("out.obj").find("\ng default\n" + std::string(c.face)));
     }
