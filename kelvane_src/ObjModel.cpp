@@ -91,6 +91,14 @@ std::string withoutLineEnd(std::string text)
     return text;
 }
 
+// A material library's path: the model file's folder (through its last '/')
+// followed by the library name.
+std::string pathBeside(std::string const& file, std::string const& name)
+{
+    size_t const slash = file.rfind('/');
+    return (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + name;
+}
+
 std::string firstWord(std::string const& text)
 {
     size_t begin = 0;
@@ -458,10 +466,7 @@ unsigned scanMaterials(TextScanner& scanner, GLMmodel* model, ObjMaterial* mater
 
 void readMTL(GLMmodel* model, std::string const& name)
 {
-    std::string const objPath = model->pathname;
-    size_t const slash = objPath.rfind('/');
-    std::string const path =
-        (slash == std::string::npos ? std::string() : objPath.substr(0, slash + 1)) + name;
+    std::string const path = pathBeside(model->pathname, name);
 
     FILE* const file = std::fopen(path.c_str(), "r");
     if (file == nullptr) {
@@ -1220,10 +1225,7 @@ std::string libraryBaseName(char const* name)
 
 void writeMTL(GLMmodel* model, char const* modelpath, std::string const& baseName)
 {
-    std::string const modelPath = modelpath;
-    size_t const slash = modelPath.rfind('/');
-    std::string const path =
-        (slash == std::string::npos ? std::string() : modelPath.substr(0, slash + 1)) + baseName;
+    std::string const path = pathBeside(modelpath, baseName);
     bool const nameIsAFile = !baseName.empty() && baseName != "." && baseName != "..";
     FILE* const file = nameIsAFile ? std::fopen(path.c_str(), "w") : nullptr;
     if (file == nullptr) {
