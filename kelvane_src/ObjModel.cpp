@@ -271,9 +271,9 @@ bool indexWithin(long index, unsigned count)
 }
 
 // Reads the corners of one face: three in the form of the first, then every
-// further word that reads in that form (a fan). Indices must name elements
-// read before the face. The word that ends the face is left unread.
-void readFace(TextScanner& scanner, ObjCounts const& soFar, char const* path,
+// further word that reads in that form (a fan). Indices must lie within
+// limits. The word that ends the face is left unread.
+void readFace(TextScanner& scanner, ObjCounts const& limits, char const* path,
               std::vector<FaceCorner>& corners, FaceForm& form)
 {
     corners.clear();
@@ -293,9 +293,9 @@ void readFace(TextScanner& scanner, ObjCounts const& soFar, char const* path,
             break;
         }
         bool const inRange =
-            indexWithin(corner.v, soFar.vertices) &&
-            ((form != FORM_V_T && form != FORM_V_T_N) || indexWithin(corner.t, soFar.texcoords)) &&
-            ((form != FORM_V_N && form != FORM_V_T_N) || indexWithin(corner.n, soFar.normals));
+            indexWithin(corner.v, limits.vertices) &&
+            ((form != FORM_V_T && form != FORM_V_T_N) || indexWithin(corner.t, limits.texcoords)) &&
+            ((form != FORM_V_N && form != FORM_V_T_N) || indexWithin(corner.n, limits.normals));
         if (!inRange) {
             std::string const message =
                 std::string("glmReadOBJ() failed: face index out of range in \"") + path + "\".";
@@ -574,7 +574,10 @@ void glmFirstPass(GLMmodel* model, TextScanner& scanner)
             break;
         }
         case 'f': {
-            readFace(scanner, counts, model->pathname, corners, form);
+            // A face may name elements given later in the file: its indices
+            // are checked against the file's counts in the second pass.
+            ObjCounts const unchecked = {UINT_MAX, UINT_MAX, UINT_MAX};
+            readFace(scanner, unchecked, model->pathname, corners, form);
             unsigned const added = static_cast<unsigned>(corners.size() - 2);
             numtriangles += added;
             group->numtriangles += added;
@@ -614,7 +617,9 @@ void glmSecondPass(GLMmodel* model, TextScanner& scanner,
             readVertexStatement(scanner, word, model, counts, true);
             break;
         case 'f': {
-            readFace(scanner, counts, model->pathname, corners, form);
+            ObjCounts const inFile = {model->numvertices, model->numnormals,
+                                      model->numtexcoords};
+            readFace(scanner, inFile, model->pathname, corners, form);
             bool const withTexture = (form == FORM_V_T || form == FORM_V_T_N);
             bool const withNormal = (form == FORM_V_N || form == FORM_V_T_N);
             ASSERT_ALWAYS(numtriangles + (corners.size() - 2) <= model->numtriangles);
