@@ -17,7 +17,7 @@ namespace {
 
 std::string folder;
 
-// No device here: material textures are counted, never loaded.
+// No device here: material textures are never loaded.
 Sprite* noTexture(char const*)
 {
     return nullptr;

@@ -30,21 +30,19 @@ void Animated3DModel::setAnimationFrame(unsigned idFrame)
     currentId = static_cast<int>(idFrame);
 }
 
-void Animated3DModel::setAnimationMinAndMaxIds(unsigned parIdFrameMin, unsigned parIdFrameMax)
+void Animated3DModel::setAnimationMinAndMaxIds(unsigned idFrameMin, unsigned idFrameMax)
 {
-    // As ints, a value too large for a frame number turns negative and fails.
-    int const idFrameMin = static_cast<int>(parIdFrameMin);
-    int const idFrameMax = static_cast<int>(parIdFrameMax);
-    ASSERT_ALWAYS(idFrameMin < idFrameMax && idFrameMin >= 0);
-    // Both bounds are non-negative here.
+    // The frame numbers are unsigned: the second half of the condition always
+    // holds, and a caller's negative number fails as a too large one.
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wsign-compare"
-    ASSERT_ALWAYS(idFrameMax < frames.size());
+#pragma GCC diagnostic ignored "-Wtype-limits"
+    ASSERT_ALWAYS(idFrameMin < idFrameMax && idFrameMin >= 0);
 #pragma GCC diagnostic pop
-    minId = idFrameMin;
-    maxId = idFrameMax;
+    ASSERT_ALWAYS(idFrameMax < frames.size());
+    minId = static_cast<int>(idFrameMin);
+    maxId = static_cast<int>(idFrameMax);
     if (currentId < minId || currentId > maxId)
-        currentId = idFrameMin;
+        currentId = minId;
 }
 
 void Animated3DModel::drawNoPos() const

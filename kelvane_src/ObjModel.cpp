@@ -91,6 +91,14 @@ std::string withoutLineEnd(std::string text)
     return text;
 }
 
+// A material library's path: the model file's folder (through its last '/')
+// followed by the library name.
+std::string pathBeside(std::string const& file, std::string const& name)
+{
+    size_t const slash = file.rfind('/');
+    return (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + name;
+}
+
 std::string firstWord(std::string const& text)
 {
     size_t begin = 0;
@@ -263,9 +271,9 @@ bool indexWithin(long index, unsigned count)
 }
 
 // Reads the corners of one face: three in the form of the first, then every
-// further word that reads in that form (a fan). Indices must name elements
-// read before the face. The word that ends the face is left unread.
-void readFace(TextScanner& scanner, ObjCounts const& soFar, char const* path,
+// further word that reads in that form (a fan). Indices must lie within
+// limits. The word that ends the face is left unread.
+void readFace(TextScanner& scanner, ObjCounts const& limits, char const* path,
               std::vector<FaceCorner>& corners, FaceForm& form)
 {
     corners.clear();
@@ -285,9 +293,9 @@ void readFace(TextScanner& scanner, ObjCounts const& soFar, char const* path,
             break;
         }
         bool const inRange =
-            indexWithin(corner.v, soFar.vertices) &&
-            ((form != FORM_V_T && form != FORM_V_T_N) || indexWithin(corner.t, soFar.texcoords)) &&
-            ((form != FORM_V_N && form != FORM_V_T_N) || indexWithin(corner.n, soFar.normals));
+            indexWithin(corner.v, limits.vertices) &&
+            ((form != FORM_V_T && form != FORM_V_T_N) || indexWithin(corner.t, limits.texcoords)) &&
+            ((form != FORM_V_N && form != FORM_V_T_N) || indexWithin(corner.n, limits.normals));
         if (!inRange) {
             std::string const message =
                 std::string("glmReadOBJ() failed: face index out of range in \"") + path + "\".";
@@ -404,16 +412,10 @@ unsigned scanMaterials(TextScanner& scanner, GLMmodel* model, ObjMaterial* mater
         case 'n': {
             std::string const name = firstWord(scanner.readRestOfLine());
             current = count++;
+            // Each material is named once, fresh from its starting values.
             if (materials != nullptr) {
                 ASSERT_ALWAYS(current < model->nummaterials);
-                ObjMaterial& material = materials[current];
-                delete[] material.name;
-                material.name = duplicateString(name);
-                material.textureFromMapKa = false;
-                if (material.texture != nullptr) {
-                    releaseTexture(material.texture);
-                    material.texture = nullptr;
-                }
+                materials[current].name = duplicateString(name);
             }
             break;
         }
@@ -464,10 +466,7 @@ unsigned scanMaterials(TextScanner& scanner, GLMmodel* model, ObjMaterial* mater
 
 void readMTL(GLMmodel* model, std::string const& name)
 {
-    std::string const objPath = model->pathname;
-    size_t const slash = objPath.rfind('/');
-    std::string const path =
-        (slash == std::string::npos ? std::string() : objPath.substr(0, slash + 1)) + name;
+    std::string const path = pathBeside(model->pathname, name);
 
     FILE* const file = std::fopen(path.c_str(), "r");
     if (file == nullptr) {
@@ -575,7 +574,10 @@ void glmFirstPass(GLMmodel* model, TextScanner& scanner)
             break;
         }
         case 'f': {
-            readFace(scanner, counts, model->pathname, corners, form);
+            // A face may name elements given later in the file: its indices
+            // are checked against the file's counts in the second pass.
+            ObjCounts const unchecked = {UINT_MAX, UINT_MAX, UINT_MAX};
+            readFace(scanner, unchecked, model->pathname, corners, form);
             unsigned const added = static_cast<unsigned>(corners.size() - 2);
             numtriangles += added;
             group->numtriangles += added;
@@ -615,7 +617,9 @@ void glmSecondPass(GLMmodel* model, TextScanner& scanner,
             readVertexStatement(scanner, word, model, counts, true);
             break;
         case 'f': {
-            readFace(scanner, counts, model->pathname, corners, form);
+            ObjCounts const inFile = {model->numvertices, model->numnormals,
+                                      model->numtexcoords};
+            readFace(scanner, inFile, model->pathname, corners, form);
             bool const withTexture = (form == FORM_V_T || form == FORM_V_T_N);
             bool const withNormal = (form == FORM_V_N || form == FORM_V_T_N);
             ASSERT_ALWAYS(numtriangles + (corners.size() - 2) <= model->numtriangles);
@@ -1226,10 +1230,7 @@ std::string libraryBaseName(char const* name)
 
 void writeMTL(GLMmodel* model, char const* modelpath, std::string const& baseName)
 {
-    std::string const modelPath = modelpath;
-    size_t const slash = modelPath.rfind('/');
-    std::string const path =
-        (slash == std::string::npos ? std::string() : modelPath.substr(0, slash + 1)) + baseName;
+    std::string const path = pathBeside(modelpath, baseName);
     bool const nameIsAFile = !baseName.empty() && baseName != "." && baseName != "..";
     FILE* const file = nameIsAFile ? std::fopen(path.c_str(), "w") : nullptr;
     if (file == nullptr) {

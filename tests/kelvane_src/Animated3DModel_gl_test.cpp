@@ -87,6 +87,9 @@ TEST_F(Animated3DModelTest, StartsPlayingBackwardAndStepsAtTheFirstDraw)
     EXPECT_FALSE(model->forward);
     EXPECT_TRUE(model->playing);
     EXPECT_EQ(0, currentFrame(*model));
+    // The clock counts from the whole second of its first reading, which could
+    // read 0 and so not pass nextStepTime 0: start it before the pause.
+    Utils::getTime();
     Utils::sleepMs(2);
     model->drawNoPos();
     EXPECT_EQ(FRAMES - 1, currentFrame(*model));
@@ -163,8 +166,9 @@ TEST(Animated3DModel, BadFramesAndRangesAreFatal)
     testsupport::TempDir dir;
     EXPECT_EXIT(misuse(2, 2, true), testing::ExitedWithCode(1),
                 "Condition: idFrameMin < idFrameMax && idFrameMin >= 0\n");
-    EXPECT_EXIT(misuse(0x80000000u, 0x80000001u, true), testing::ExitedWithCode(1),
-                "Condition: idFrameMin < idFrameMax && idFrameMin >= 0\n");
+    // A caller's -1 arrives as the largest frame number: below it, but too large.
+    EXPECT_EXIT(misuse(0, static_cast<unsigned>(-1), true), testing::ExitedWithCode(1),
+                "Condition: idFrameMax < frames.size\\(\\)\n");
     EXPECT_EXIT(misuse(0, 5, true), testing::ExitedWithCode(1),
                 "Condition: idFrameMax < frames.size\\(\\)\n");
     EXPECT_EXIT(misuse(3, 0, false), testing::ExitedWithCode(1), "Condition: idFrame <= maxId\n");

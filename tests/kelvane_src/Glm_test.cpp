@@ -154,6 +154,16 @@ TEST_F(Glm, FanTriangulationAndFaceForms)
     EXPECT_EQ(-1.0f, model->normals[3 * 2 + 2]);
 }
 
+TEST_F(Glm, FacesMayNameElementsGivenLaterInTheFile)
+{
+    GLMmodel* const model =
+        read("f 1/2/1 2/2/1 3/1/1\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 1\nvn 0 0 1\n");
+    ASSERT_EQ(1u, model->numtriangles);
+    EXPECT_EQ((std::vector<unsigned>{1, 2, 3}), vertexIndices(model));
+    EXPECT_EQ(2u, model->triangles[0].tindices[0]);
+    EXPECT_EQ(1u, model->triangles[0].nindices[0]);
+}
+
 TEST_F(Glm, TextureCoordinatesAreFlippedInV)
 {
     GLMmodel* const model = read(square + "vt 0.25 0.75\nvt 1 0\nf 1/1 2/2 3/1\n");
@@ -342,7 +352,7 @@ TEST(GlmDeathTest, DamagedFacesAndFilesAreRefused)
     } const cases[] = {
         {"index zero", square + "f 0 1 2\n", "face index out of range"},
         {"negative index", square + "f -1 -2 -3\n", "face index out of range"},
-        {"index past the vertices read so far", "v 0 0 0\nv 1 0 0\nf 1 2 3\nv 1 1 0\n",
+        {"index past the vertices of the file", "v 0 0 0\nv 1 0 0\nf 1 2 3\n",
          "face index out of range"},
         {"index past the count in a fan", square + "f 1 2 3 4 5\n", "face index out of range"},
         {"texture index never given", square + "f 1/1 2/1 3/1\n", "face index out of range"},
@@ -555,23 +565,29 @@ TEST_F(Glm, WriterFaceFormsAndModeWarnings)
 {
     GLMmodel* const model = read(square + "f 1 2 3\n");
     glmFacetNormals(model);
+    GLMmodel* const textured = read(square + "vt 0 0\nvt 1 1\nf 1/1 2/2 3/1\n", "textured.obj");
+    glmFacetNormals(textured);
     struct Case {
+        GLMmodel* model;
         unsigned mode;
         char const* face;
         char const* warning;
     } const cases[] = {
-        {GLM_NONE, "f 1 2 3\n", ""},
-        {GLM_FLAT, "f 1//1 2//1 3//1\n", ""},
-        {GLM_SMOOTH, "f 1 2 3\n",
+        {model, GLM_NONE, "f 1 2 3\n", ""},
+        {model, GLM_FLAT, "f 1//1 2//1 3//1\n", ""},
+        {model, GLM_SMOOTH, "f 1 2 3\n",
          "glmWriteOBJ() warning: smooth normal output requested with no normals defined.\n"},
-        {GLM_MATERIAL | GLM_COLOR, "f 1 2 3\n",
+        {model, GLM_MATERIAL | GLM_COLOR, "f 1 2 3\n",
          "glmWriteOBJ() warning: color output requested with no colors (materials) defined.\n"
          "glmWriteOBJ() warning: material output requested with no materials defined.\n"},
+        {textured, GLM_TEXTURE, "f 1/1 2/2 3/1\n", ""},
+        // Facet normals with texture coordinates keep both indices.
+        {textured, GLM_FLAT | GLM_TEXTURE, "f 1/1/1 2/2/1 3/1/1\n", ""},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.mode);
         testing::internal::CaptureStdout();
-        glmWriteOBJ(model, "out.obj", c.mode);
+        glmWriteOBJ(c.model, "out.obj", c.mode);
         EXPECT_EQ(c.warning, testing::internal::GetCapturedStdout());
         EXPECT_NE(std::string::npos, readFile("out.obj").find("\ng default\n" + std::string(c.face)));
     }
