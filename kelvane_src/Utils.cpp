@@ -1,6 +1,7 @@
 #include "Utils.h"
 
 #include "ErrorsManager.h"
+#include "TimeSource.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,29 +12,33 @@
 char Utils::itoaConstBuffer[10];
 
 namespace {
-// The clocks read a monotonic source, so a time-of-day step backwards can
-// never make a frame period negative. Each clock counts from the whole
-// second of its own first reading, so its first value lies in [0, 1 s).
-struct timespec readClock()
+// Each clock counts from the whole second of its own first reading, so its
+// first value lies in [0, 1 s). -1: not read since the source was installed.
+int64_t millisecondOriginSeconds = -1;
+int64_t microsecondOriginSeconds = -1;
+
+int64_t sinceOrigin(int64_t& originSeconds, int64_t nowMicroseconds)
 {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now;
+    if (originSeconds < 0)
+        originSeconds = nowMicroseconds / 1000000;
+    return nowMicroseconds - originSeconds * 1000000;
 }
+}
+
+void Utils::restartClocks_()
+{
+    millisecondOriginSeconds = -1;
+    microsecondOriginSeconds = -1;
 }
 
 int64_t Utils::getTime()
 {
-    struct timespec const now = readClock();
-    static int64_t const diminutor = now.tv_sec;
-    return (int64_t(now.tv_sec) - diminutor) * 1000 + now.tv_nsec / 1000000;
+    return sinceOrigin(millisecondOriginSeconds, TimeSource::current().nowMicroseconds()) / 1000;
 }
 
 int64_t Utils::getMicrosecondTime()
 {
-    struct timespec const now = readClock();
-    static int64_t const diminutor = now.tv_sec;
-    return (int64_t(now.tv_sec) - diminutor) * 1000000 + now.tv_nsec / 1000;
+    return sinceOrigin(microsecondOriginSeconds, TimeSource::current().nowMicroseconds());
 }
 
 uint32_t Utils::getSecondTime()
@@ -43,7 +48,7 @@ uint32_t Utils::getSecondTime()
 
 void Utils::sleepMs(unsigned int parMs)
 {
-    usleep(static_cast<useconds_t>(parMs) * 1000);
+    TimeSource::current().sleepMicroseconds(int64_t(parMs) * 1000);
 }
 
 int Utils::random(int parN)

@@ -16,6 +16,8 @@ public:
     // Calendar time in seconds.
     static uint32_t getSecondTime();
     static void sleepMs(unsigned int parMs);
+    // Called by TimeSource::install only.
+    static void restartClocks_();
 
     // rand() % parN; parN must be positive (0 is answered with 0).
     static int random(int parN);

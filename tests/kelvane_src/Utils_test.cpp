@@ -1,4 +1,5 @@
 #include "Utils.h"
+#include "ManualTimeSource.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,19 @@ TEST(Utils, ClocksStartWithinTheirFirstSecondAndAdvance)
     // time between the two readings (generous here, for a loaded machine).
     int64_t const offset = ((laterUs / 1000 - laterMs) % 1000 + 1000) % 1000;
     EXPECT_LE(offset, 50);
+}
+
+TEST(Utils, ClocksReadTheInstalledSourceFromTheWholeSecondOfTheirFirstReading)
+{
+    testsupport::ManualTimeSource clock(7250000); // 7.25 s on the source's own scale
+    EXPECT_EQ(250, Utils::getTime());
+    clock.advanceMicroseconds(1500);
+    EXPECT_EQ(251500, Utils::getMicrosecondTime());
+    Utils::sleepMs(40);
+    EXPECT_EQ(291, Utils::getTime());
+    EXPECT_EQ(291500, Utils::getMicrosecondTime());
+    clock.advanceMilliseconds(2000);
+    EXPECT_EQ(2291, Utils::getTime());
 }
 
 TEST(Utils, ItoaSizesItsBufferForEveryInt)
