@@ -1,7 +1,7 @@
 // A rendered backdrop: six square textures, one per direction around the
 // point they were rendered from, shown on the inside of a large cube around
-// that point. Renders again after the camera has moved a fifth of the
-// box's half edge, after each period, and when the window size changes.
+// that point. Renders again after the camera has moved more than a fifth
+// of the box's half edge, after each period, and when the window size changes.
 // Owns its six textures; needs the device for its whole life.
 #ifndef KELVANE_BACKGROUNDBOX_H
 #define KELVANE_BACKGROUNDBOX_H

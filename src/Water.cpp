@@ -9,6 +9,7 @@
 #include "Utils.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 

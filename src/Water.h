@@ -17,9 +17,10 @@ public:
     Water(Water const&) = delete;
     Water& operator=(Water const&) = delete;
 
-    // The plane spans twice the far distance; the snapping step (also the
-    // number of texture repetitions across the plane) is the depth of the
-    // visible ring in cubes, a whole number.
+    // The plane spans twice the far distance; the snapping step, which is
+    // also the number of texture repetitions across the plane, is twice the
+    // span from near to far counted in whole cubes, so that the pattern does
+    // not move when the plane jumps a step.
     void setMinAndMaxViewDistance(float nearDistance, float farDistance);
     // Puts the plane under the followed position, snapped to the grid, at
     // the level of the current time.
