@@ -9,6 +9,14 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SANITIZED_BUILD 1
+#endif
+#endif
+
 namespace {
 
 std::string hexOf(unsigned char const digest[16])
@@ -131,7 +139,7 @@ TEST(Md5, AgreesWithMd5sumOnRandomInputsInRandomPieces)
 // that size and the same bytes in pieces must both match md5sum.
 TEST(Md5, BitCountCarriesPastTwoToTheTwentyNineBytes)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SANITIZED_BUILD)
     GTEST_SKIP() << "needs a 512 MiB buffer: left out of the sanitizer build";
 #else
     size_t const size = (size_t(1) << 29) + 1000;
