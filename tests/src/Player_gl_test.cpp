@@ -219,21 +219,25 @@ TEST_F(PlayerTest, JumpNeedsTheGroundAndWalkMode)
 
 TEST_F(PlayerTest, CeilingStopsTheRise)
 {
-    // Head at 10 units above the feet: a ceiling from 15 lets the feet rise
+    // Head at 10 units above the feet: a ceiling from 15 stops the feet
     // below 5.
     world.boxes.push_back({Float3(-50, 15, -50), Float3(50, 100, 50)});
     frame(10000);
     hold(' ');
     frame(10000);
-    hold(' ', false);
-    float peak = 0.0f;
-    for (int i = 0; i < 100; ++i) {
+    int step = 1;
+    while (player->verticalSpeed != 0.0f && step < 100) {
         frame(10000);
-        peak = std::max(peak, player->getPosition().y());
+        ++step;
     }
-    EXPECT_GT(peak, 3.0f);
-    EXPECT_LT(peak, 5.0f);
-    // Stopped at the head, then fell back to the floor.
+    EXPECT_EQ(5, step);
+    EXPECT_FLOAT_EQ(1.22f + 1.19f + 1.16f + 1.13f, player->getPosition().y());
+    // A bumped head is not ground: the held key does not jump again.
+    frame(10000);
+    EXPECT_FLOAT_EQ(-0.03f, player->verticalSpeed);
+    hold(' ', false);
+    for (int i = 0; i < 100; ++i)
+        frame(10000);
     EXPECT_NEAR(0.0f, player->getPosition().y(), 0.1f);
     EXPECT_EQ(0.0f, player->verticalSpeed);
 }
@@ -289,7 +293,8 @@ TEST_F(PlayerTest, OneFrameOfEachMovementType)
         {"braking", Player::MVT_TYPE_WALK, NONE, 10000, 0, 1, 1, 0.9f, 0.8f, 0.8f, -0.9f, 0},
         {"braking to rest", Player::MVT_TYPE_WALK, NONE, 10000, 0, 0.05f, -0.1f, 0, 0, 0, 0, 0},
         {"car forward", Player::MVT_TYPE_CAR, UP, 10000, 0, 0, 0, 2.0f, 0, 0, -2.0f, 0},
-        {"car ignores strafe keys", Player::MVT_TYPE_CAR, 'f', 10000, 0, 0, 0.3f, 0, 0.3f, 0.3f, 0, 0},
+        {"car ignores strafe keys", Player::MVT_TYPE_CAR, 's', 10000, 0, 0, 0.3f, 0, 0.3f, 0.3f, 0, 0},
+        {"car keeps strafing", Player::MVT_TYPE_CAR, NONE, 10000, 0, 0, 0.3f, 0, 0.3f, 0.3f, 0, 0},
         {"fly forward", Player::MVT_TYPE_FLY, UP, 10000, 0, 0, 0, 0.5f, 0, 0, -0.5f, 0},
         {"fly back brakes", Player::MVT_TYPE_FLY, DOWN, 10000, 0, 1, 0, 0.9f, 0, 0, -0.9f, 0},
         {"turn left", Player::MVT_TYPE_WALK, LEFT, 10000, 0, 0, 0, 0, 0, 0, 0, 1.8f},
