@@ -728,7 +728,8 @@ TEST_F(PlayerTest, SaveHalfRoundTripsAndShortFilesKeepTheRest)
 
 // The whole player lives in the death test's child: the fatal report's exit
 // must not run in a process that shares its parent's GL connection.
-void stepWithMovementType(char type)
+// Returns 0 when the step left the type as it was.
+int stepWithMovementType(char type)
 {
     setenv("ALSOFT_DRIVERS", "null", 1);
     testsupport::openTestDevice();
@@ -743,7 +744,7 @@ void stepWithMovementType(char type)
     std::fclose(file);
     BoxWorld world;
     player.manage(world);
-    std::exit(player.getMovementType() == Player::MVT_TYPE_NONE ? 0 : 2);
+    return player.getMovementType() == static_cast<Player::MvtType>(type) ? 0 : 2;
 }
 
 TEST(Player, UnknownMovementTypeFromASaveIsFatalAtTheNextStep)
@@ -751,7 +752,7 @@ TEST(Player, UnknownMovementTypeFromASaveIsFatalAtTheNextStep)
     testsupport::TempDir dir;
     EXPECT_EXIT(stepWithMovementType(7), testing::ExitedWithCode(1),
                 "Condition: mvtType == MVT_TYPE_WALK\n");
-    EXPECT_EXIT(stepWithMovementType(3), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(stepWithMovementType(3)), testing::ExitedWithCode(0), "");
 }
 
 }
