@@ -60,6 +60,7 @@ public:
     void saveGameSave(FILE* file) const;
     void loadGameSave(FILE* file);
 
+    // The figure's model, with its animation state.
     Animated3DModel const& getModel() const;
 
 private:

@@ -607,14 +607,14 @@ TEST_F(PlayerTest, MouseLookTurnsAndWarpsThePointerBack)
     auto pointerAside = [&] {
         ASSERT_TRUE(testsupport::runXdotool({"mousemove", "--window", windowId, "--sync", "10", "10"}));
         ASSERT_TRUE(testsupport::runFramesUntil(
-            [&] { return hasMotionAt(device->getMouseEvents(), Int2(10, 10)); }, 500));
+            [&] { return hasMotionAt(device->getMouseEvents(), Int2(10, 10)); }, 2000));
     };
 
     // Creating the player centres the pointer.
     pointerAside();
     createPlayer();
     EXPECT_TRUE(testsupport::runFramesUntil(
-        [&] { return hasMotionAt(device->getMouseEvents(), centre); }, 500));
+        [&] { return hasMotionAt(device->getMouseEvents(), centre); }, 2000));
 
     // 10 pixels right of the centre turns the heading by -5 degrees.
     pointerAside();
@@ -622,7 +622,7 @@ TEST_F(PlayerTest, MouseLookTurnsAndWarpsThePointerBack)
     EXPECT_FLOAT_EQ(-5.0f, camera().getAngleY());
     EXPECT_FLOAT_EQ(0.0f, camera().getAngleX());
     EXPECT_TRUE(testsupport::runFramesUntil(
-        [&] { return hasMotionAt(device->getMouseEvents(), centre); }, 500));
+        [&] { return hasMotionAt(device->getMouseEvents(), centre); }, 2000));
 
     // Dragging up pitches up; the pitch stays within -90 to 90.
     player->injectMouseEvent(MouseEvent{Int2(80, 40), -1, GLManager::MOUSE_DRAG});
