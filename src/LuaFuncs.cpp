@@ -3,7 +3,6 @@
 #include "CustomObject.h"
 #include "DeviceManager.h"
 #include "ErrorsManager.h"
-#include "MathManager.h"
 #include "Scene3D.h"
 
 #include <lua.hpp>
@@ -38,8 +37,9 @@ SoundManager* soundManager = nullptr; // lent by the game manager
 // Hooks running now, nested through engine functions that call the script.
 int hookDepth = 0;
 
-// The player is reached through the world facade. Until the facade is part
-// of the program there is no player to measure from, and the distance is 0.
+// The player is reached through the world facade (and measured with
+// Core::distanceBetween). Until the facade is part of the program there is no
+// player to measure from, and the distance is 0.
 float distanceToAttachedPlayer(BasicVector<3u, float> const&)
 {
     return 0.0f;
@@ -389,15 +389,6 @@ void LuaFuncs::injectCurrentObject(CustomObject* object)
 {
     currentObject = object == nullptr ? 0 : object->getIdentity();
     distanceToPlayer = object == nullptr ? 0.0f : distanceToAttachedPlayer(object->position);
-}
-
-float LuaFuncs::distanceFromTo(BasicVector<3u, float> const& object, BasicVector<3u, float> const& player)
-{
-    float const dx = object.x() - player.x();
-    float const dy = object.y() - player.y();
-    float const dz = object.z() - player.z();
-    float const xy = dx * dx + dy * dy;
-    return MathManager::accurateSqrt(xy + dz * dz);
 }
 
 CustomObject& LuaFuncs::getCurrentObjectFor(char const* functionName)

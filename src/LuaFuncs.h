@@ -65,9 +65,6 @@ public:
     // For engine code that calls into the script beyond the named hooks.
     lua_State* getLuaState() const { return luaState; }
 
-    // The distance of an object to the player: the x and y squares summed
-    // first, then the z square added.
-    static float distanceFromTo(BasicVector<3u, float> const& object, BasicVector<3u, float> const& player);
     // The current object if it still exists; otherwise the fatal report,
     // naming the script function that needed it.
     static CustomObject& getCurrentObjectFor(char const* functionName);

@@ -233,13 +233,6 @@ TEST(LuaFuncsFunctions, CurrentObjectIsFollowedWhereverItLives)
     EXPECT_EQ(7.5f, copy.localVariable1);
 }
 
-TEST(LuaFuncsFunctions, DistanceToThePlayer)
-{
-    EXPECT_EQ(5.0f, LuaFuncs::distanceFromTo(BasicVector<3u, float>(3.0f, 4.0f, 0.0f), BasicVector<3u, float>()));
-    EXPECT_EQ(5.0f, LuaFuncs::distanceFromTo(BasicVector<3u, float>(1.0f, 1.0f, 1.0f),
-                                             BasicVector<3u, float>(1.0f, -2.0f, -3.0f)));
-}
-
 TEST(LuaFuncsState, RequestsAreHandedOutOnceAndTheStoreIsEmptiedByANewBridge)
 {
     testsupport::TempDir dir;
