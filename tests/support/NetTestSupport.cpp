@@ -134,19 +134,21 @@ ProcessResult runIsolated(std::function<void()> const& body, int timeoutSeconds)
     return waitForChild(pid, outPipe[0], errPipe[0], timeoutSeconds);
 }
 
-ScriptedPeer::ScriptedPeer(std::function<void(int client)> script)
+ScriptedPeer::ScriptedPeer(std::function<void(int client)> script, int clients)
     : listenFd_(listenLoopback(port_))
 {
-    thread_ = std::thread([this, script]() {
-        struct pollfd ready = {listenFd_, POLLIN, 0};
-        if (poll(&ready, 1, 10000) != 1)
-            return;
-        int const client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
-            return;
-        setTimeouts(client, 10000);
-        script(client);
-        close(client);
+    thread_ = std::thread([this, script, clients]() {
+        for (int i = 0; i < clients; ++i) {
+            struct pollfd ready = {listenFd_, POLLIN, 0};
+            if (poll(&ready, 1, 10000) != 1)
+                return;
+            int const client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            setTimeouts(client, 10000);
+            script(client);
+            close(client);
+        }
     });
 }
 

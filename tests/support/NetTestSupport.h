@@ -34,12 +34,12 @@ std::string readToClose(int fd, size_t maxBytes = 1 << 24);
 ProcessResult runIsolated(std::function<void()> const& body, int timeoutSeconds = 60);
 int const ISOLATION_UNAVAILABLE = 77;
 
-// Listens on 127.0.0.1 at a free port; a thread accepts one client (waiting
-// at most 10 s) and runs the script on it, then closes it. The destructor
-// waits for the script.
+// Listens on 127.0.0.1 at a free port; a thread accepts clients one after
+// the other (waiting at most 10 s for each) and runs the script on each,
+// then closes it. The destructor waits for the script.
 class ScriptedPeer {
 public:
-    explicit ScriptedPeer(std::function<void(int client)> script);
+    explicit ScriptedPeer(std::function<void(int client)> script, int clients = 1);
     ~ScriptedPeer();
     ScriptedPeer(ScriptedPeer const&) = delete;
     ScriptedPeer& operator=(ScriptedPeer const&) = delete;
