@@ -15,9 +15,11 @@ std::atomic<bool> uniqueInstance{false};
 std::atomic<bool> isPageRequired{false};
 std::atomic<bool> isWebPageArrived{false};
 std::string* result = nullptr;
-std::string page;
-Connection::PostArgumentList postArguments;
-std::string hostName;
+// Never destroyed: a fatal report exits the process, running the static
+// destructors, while the thread may still be reading these.
+std::string& page = *new std::string();
+Connection::PostArgumentList& postArguments = *new Connection::PostArgumentList();
+std::string& hostName = *new std::string();
 int port = 0;
 int sleepTimeMs = 100; // microseconds, despite the name: handed to Thread::uSleep
 bool verbose = false;

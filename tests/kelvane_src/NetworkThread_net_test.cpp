@@ -95,6 +95,7 @@ TEST_F(NetworkThreadTest, MisuseEndsWithTheFatalReport)
     release = true;
     ASSERT_TRUE(waitForPage(fetcher));
     delete fetcher.getLastWebPage();
+    peer.join();
     EXPECT_EXIT(fetcher.getLastWebPage(), testing::ExitedWithCode(1),
                 "NetworkThread: page has not already arrived");
 }

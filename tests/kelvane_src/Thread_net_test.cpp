@@ -32,7 +32,8 @@ TEST(Thread, DetachedThreadsRunTheirFunctionWithItsArgument)
         Thread::createThread(
             [](void* argument) -> void* {
                 Job* const j = static_cast<Job*>(argument);
-                if (++*j->runs == j->count)
+                int const count = j->count; // read before the count-down releases the job
+                if (++*j->runs == count)
                     *j->allRan = true;
                 return nullptr;
             },
