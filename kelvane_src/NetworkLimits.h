@@ -8,14 +8,14 @@
 
 class NetworkLimits {
 public:
-    static int const DEFAULT_SERVER_READ_TIMEOUT_MS = 5000;
-    static int const DEFAULT_CLIENT_REPLY_TIMEOUT_MS = 30000;
-    static size_t const DEFAULT_MAX_MESSAGE_BYTES = 4u * 1024u * 1024u;
+    static constexpr int DEFAULT_SERVER_READ_TIMEOUT_MS = 5000;
+    static constexpr int DEFAULT_CLIENT_REPLY_TIMEOUT_MS = 30000;
+    static constexpr size_t DEFAULT_MAX_MESSAGE_BYTES = 4u * 1024u * 1024u;
     // The accept loop's pause while every client slot is taken.
-    static int const FULL_SLOTS_PAUSE_MICROSECONDS = 1000;
+    static constexpr int FULL_SLOTS_PAUSE_MICROSECONDS = 1000;
     // The pause between two looks at a server's or a fetcher's flags while
     // its destructor waits.
-    static int const DESTRUCTION_POLL_MICROSECONDS = 1000;
+    static constexpr int DESTRUCTION_POLL_MICROSECONDS = 1000;
 
     // Longest a server waits for a client's whole message, and for a send.
     static int serverReadTimeoutMs();

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -98,6 +99,9 @@ int bind2(int parSocket, sockaddr const* parAddress, unsigned parLength)
 void Server::work(void* parArg)
 {
     ServerListenArgument* const listenArgument = static_cast<ServerListenArgument*>(parArg);
+    // Pauses as short as asked: the default timer slack would stretch a
+    // pause of a few microseconds by 50, and with it the wait of each client.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     while (!stopRequested) {
         int freeSlot = -1;
         while (freeSlot < 0) {

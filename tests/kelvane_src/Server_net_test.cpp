@@ -97,7 +97,8 @@ TEST_F(ServerTest, HandlerGetsTheTextAndItsReplyComesBackWithAZeroByteThenTheClo
 
 TEST_F(ServerTest, ClientClosingAtOnceStillGetsTheHandlerCalledAndTheServerGoesOn)
 {
-    std::unique_ptr<Server> server = start(2);
+    // One slot: the second client is taken only once the first is done.
+    std::unique_ptr<Server> server = start(1);
     int const fd = testsupport::connectLoopback(port);
     ASSERT_GE(fd, 0);
     close(fd);
