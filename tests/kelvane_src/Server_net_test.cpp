@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -157,6 +158,32 @@ TEST_F(ServerTest, WithOneSlotASecondClientWaitsForTheFirst)
     EXPECT_EQ(replyFor("echo:second\n") + Z, secondReply);
     std::vector<std::string> const expected = {"first\n", "second\n"};
     EXPECT_EQ(expected, handlerCalls());
+}
+
+double processCpuSeconds()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(ServerTest, AcceptLoopRestsWhileEverySlotIsTaken)
+{
+    std::unique_ptr<Server> server = start(1);
+    int const holder = testsupport::connectLoopback(port);
+    ASSERT_GE(holder, 0);
+    ASSERT_TRUE(testsupport::sendAll(holder, "holding\n"));
+    // Time for the server to take the client into its only slot.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    double const before = processCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    double const used = processCpuSeconds() - before;
+    // A loop that spins takes about the whole 0.3 s; a resting one, a few ms.
+    EXPECT_LT(used, 0.15);
+    testsupport::sendAll(holder, Z);
+    EXPECT_EQ(replyFor("echo:holding\n") + Z, testsupport::readToClose(holder));
+    close(holder);
 }
 
 TEST_F(ServerTest, PortInUseEndsWithTheBindReport)
