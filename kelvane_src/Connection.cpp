@@ -37,7 +37,8 @@ Connection::Connection(char const* parHostName, bool parIsIpAddress, int parPort
         if (lookUpHost(parHostName, addresses, resolverError) && !addresses.empty()) {
             address = new in_addr(addresses.front());
         } else {
-            parError = std::string("La connection a echoue. Verifiez votre connection Internet.\n") +
+            parError = std::string("La connection a echoue. ") +
+                       "Verifiez votre connection Internet.\n" +
                        "Connection failed. Check your Internet connection.\n" +
                        "Details of the failure :\n" +
                        "(he = gethostbyname(hostName)) == 0 failed: " + hstrerror(resolverError) +
@@ -200,13 +201,7 @@ std::string* Connection::getHTTPPage(char const* parPath, PostArgumentList* parP
             inBody = true;
         }
     }
-    if (verbose)
-        std::cout << "End response." << std::endl;
-    if (receiver.isCut()) {
-        delete result;
-        return nullptr;
-    }
-    return result;
+    return endReply_(receiver, result);
 }
 
 std::string* Connection::getSimplePage(char const* parText)
@@ -227,11 +222,16 @@ std::string* Connection::getSimplePage(char const* parText)
     std::string* const result = new std::string();
     for (std::string line; !(line = receiver.receiveLine()).empty();)
         *result += line;
+    return endReply_(receiver, result);
+}
+
+std::string* Connection::endReply_(LineReceiver const& parReceiver, std::string* parReply) const
+{
     if (verbose)
         std::cout << "End response." << std::endl;
-    if (receiver.isCut()) {
-        delete result;
+    if (parReceiver.isCut()) {
+        delete parReply;
         return nullptr;
     }
-    return result;
+    return parReply;
 }

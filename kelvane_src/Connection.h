@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class LineReceiver;
+
 class Connection {
 public:
     // Byte order of the argument names: the order POST bodies list them in.
@@ -48,6 +50,10 @@ public:
     static std::string formEncode(std::string const& parText);
 
 private:
+    // Takes the reply read so far; a reply cut by its time limit or its cap
+    // is no page: it is deleted and null comes back.
+    std::string* endReply_(LineReceiver const& parReceiver, std::string* parReply) const;
+
     int sock;
     std::string hostName;
     in_addr* address;

@@ -2,6 +2,7 @@
 
 #include "ErrorsManager.h"
 #include "Network.h"
+#include "NetworkLimits.h"
 #include "Thread.h"
 
 #include <atomic>
@@ -65,7 +66,7 @@ NetworkThread::~NetworkThread()
     if (verbose)
         std::cout << "Closing NetworkThread ..." << std::flush;
     while (isPageRequired)
-        Thread::uSleep(sleepTimeMs);
+        Thread::uSleep(NetworkLimits::DESTRUCTION_POLL_MICROSECONDS);
     uniqueInstance = false;
     // Once joined, the thread has published everything it fetched, and a new
     // instance can't meet it.

@@ -113,7 +113,8 @@ void Server::work(void* parArg)
             if (stopRequested)
                 return;
             // Every slot is taken: wait for one to free without spinning a core.
-            Thread::uSleep(std::max(sleepMicroseconds, NetworkLimits::FULL_SLOTS_PAUSE_MICROSECONDS));
+            Thread::uSleep(
+                std::max(sleepMicroseconds, NetworkLimits::FULL_SLOTS_PAUSE_MICROSECONDS));
         }
         int client = -1;
         while (client < 0) {
