@@ -4,6 +4,7 @@
 #include "CubeTypeManager.h"
 #include "DeviceManager.h"
 #include "Editor3D.h"
+#include "FailingFileCalls.h"
 #include "EditorBox.h"
 #include "IndexedWorld.h"
 #include "KeyboardManager.h"
@@ -389,6 +390,18 @@ TEST_F(EditorTest, SaveAndReloadKeysKeepTheWorldTheEditorBuilt)
     press(PAGE_UP, nbObjectTypes);
     hold('t', false);
     press('x', nbObjectTypes);
+
+    // A save that fails leaves the file and the world as they were.
+    std::string const original = testsupport::readFile("world.dat");
+    {
+        testsupport::FailingFileCalls const failing(testsupport::FailingFileCalls::WRITE);
+        testing::internal::CaptureStderr();
+        press('s');
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(original, testsupport::readFile("world.dat"));
+    EXPECT_EQ(2u, saved().boxes.size());
+
     press('s');
     std::string const written = testsupport::readFile("world.dat");
     SavedWorld const before = readSavedWorld("world.dat");
@@ -684,6 +697,52 @@ TEST_F(EditorTest, DialogModifiesOnlyATypeThatStillExistsWithPicturesThatExist)
     EXPECT_EQ(std::string("Could not modify cube aggregate type, the type no longer exists\n"),
               answerAll(""));
     EXPECT_EQ("b.png", typeTopName(1));
+
+    // The world is reloaded from its file while the dialog is open.
+    hold(KEY_F3);
+    press('m');
+    hold(KEY_F3, false);
+    EditorBox const* types = editor->getEditorBoxes().back();
+    click(types->getPosition().x() + types->getWidth() - 5, types->getPosition().y() + 5);
+    click(deviceManager->getScene2D()->getOrtho2DSize().x() - 10, 10);
+    clickButton(6); // "Save and load"
+    clickButton(1); // "Load world from world.dat [l]"
+    EXPECT_EQ(3, world->getNbCubeType());
+    EXPECT_EQ(std::string("Could not modify cube aggregate type, the type no longer exists\n"),
+              answerAll("b.png"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ("a.png", typeTopName(i));
+}
+
+TEST_F(EditorTest, ModifyingATypeRebuildsEveryRegionBatch)
+{
+    openWorld({"a.png", "a.png"});
+    editor->addCubeZone(I3(0, 0, 0), I3(1, 1, 1), 1);
+    editor->addCubeZone(I3(40, 0, 0), I3(41, 1, 1), 0);
+    Scene3D* const scene = deviceManager->getScene3D();
+    scene->set3DMode();
+    scene->camera.setPosition(P3(5, 5, 5));
+    scene->updateCamera();
+    auto frame = [&] {
+        testing::internal::CaptureStdout();
+        world->manage(nullptr);
+        world->draw(1000.0f, false, false);
+        return testing::internal::GetCapturedStdout();
+    };
+    EXPECT_NE(std::string::npos, frame().find("Loaded 2 regions"));
+    EXPECT_EQ(std::string::npos, frame().find("Loaded"));
+
+    // Type 1's textures are freed by the modification: no batch may keep them.
+    hold(KEY_F3);
+    press(PAGE_UP);
+    press('m');
+    hold(KEY_F3, false);
+    press("b.png");
+    for (int i = 0; i < 6; ++i)
+        press(ENTER);
+    press("nnny");
+    EXPECT_EQ("b.png", typeTopName(1));
+    EXPECT_NE(std::string::npos, frame().find("Loaded 2 regions"));
 }
 
 // ============================================================================
