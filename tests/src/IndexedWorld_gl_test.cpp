@@ -7,6 +7,7 @@
 #include "IndexedWorld.h"
 #include "LuaFuncs.h"
 #include "ManualTimeSource.h"
+#include "RegionFixtures.h"
 #include "Scene3D.h"
 #include "ScriptFixtures.h"
 #include "TestSupport.h"
@@ -28,6 +29,7 @@
 
 using namespace worldbytes;
 using testsupport::FailingFileCalls;
+using regionfixtures::placeCamera;
 using testsupport::Rgb;
 
 typedef BasicVector<3u, float> P3;
@@ -62,14 +64,6 @@ std::string linesStartingWith(std::string const& prefix, std::string const& out)
         start = end == std::string::npos ? out.size() : end + 1;
     }
     return lines;
-}
-
-void placeCamera(P3 const& position)
-{
-    Scene3D* const scene = deviceManager->getScene3D();
-    scene->set3DMode();
-    scene->camera.setPosition(position);
-    scene->updateCamera();
 }
 
 // Every region's content in file order, to compare two worlds.
