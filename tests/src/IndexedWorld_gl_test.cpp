@@ -516,3 +516,29 @@ TEST_F(IndexedWorldTest, WaterFollowsTheCameraAndTintsOnlyWhileEnabled)
     placeCamera(P3(1250, 100, 0));
     EXPECT_FALSE(tinted());
 }
+
+TEST_F(IndexedWorldTest, AddedWorldFilesKeepTheTypesAndRegionsAlreadyThere)
+{
+    std::string const entries = emptyEntry() + emptyEntry() + emptyEntry();
+    IndexedWorld& world = openWorld(header(1) + cubeType("s.png", true) + initialTable + entries + emptyEntry() +
+                                    emptyEntry() + emptyEntry() + emptyEntry() + half(1, box(P3(5, 5, 5), cube, 0)) +
+                                    half(0, ""));
+    testsupport::writeFile("more.dat", header(2) + cubeType("g.png", false) + cubeType("g.png", false) +
+                                           initialTable + entries + half(1, box(P3(-5, 5, 5), cube, 0)) +
+                                           half(1, object(P3(-6, 5, 5), 3)) + entries + emptyEntry());
+    world.addWorldFromFile("more.dat");
+    EXPECT_EQ(world.getNbCubeType(), 1);
+    EXPECT_EQ(countBoxes(world.getRegionTable()), 2u);
+    EXPECT_EQ(countObjects(world.getRegionTable()), 1u);
+    EXPECT_TRUE(world.isThere3DIntersectionPoint(P3(5, 5, 5)));
+    EXPECT_TRUE(world.isThere3DIntersectionPoint(P3(-5, 5, 5)));
+
+    // Exchanging with a region beyond every int is refused, not wrapped.
+    testing::internal::CaptureStderr();
+    world.swapTwoRegions(P3(5, 5, 5), I3(INT_MAX, 0, 0));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("regions not exchanged"), std::string::npos);
+    world.swapTwoRegions(P3(5, 5, 5), I3(-1, 0, 0));
+    EXPECT_TRUE(world.isThere3DIntersectionPoint(P3(-315, 5, 5)));
+    EXPECT_TRUE(world.isThere3DIntersectionPoint(P3(315, 5, 5)));
+    EXPECT_FALSE(world.isThere3DIntersectionPoint(P3(5, 5, 5)));
+}
