@@ -14,6 +14,8 @@
 #include "WorldFileIO.h"
 #include "WorldIndexator.h"
 
+#include <algorithm>
+#include <climits>
 #include <iostream>
 
 namespace {
@@ -229,9 +231,12 @@ int IndexedWorld::getNbCubeType() const
 void IndexedWorld::swapTwoRegions(BasicVector<3u, float> const& position, BasicVector<3u, int> const& offset)
 {
     Int3 const first = worldIndexator->getTableRegionIndexFromRealPosition(position);
+    // A slot far outside the table stays far outside, never wraps.
     Int3 second;
-    for (int i = 0; i < 3; ++i)
-        second[i] = first[i] + offset[i];
+    for (int i = 0; i < 3; ++i) {
+        long long const wide = static_cast<long long>(first[i]) + offset[i];
+        second[i] = static_cast<int>(std::clamp<long long>(wide, INT_MIN, INT_MAX));
+    }
     worldIndexator->swapTwoRegions(first, second);
 }
 

@@ -132,50 +132,49 @@ bool WorldFile::isTableHeaderLoadable(Int3 const& start, Int3 const& size, long 
 
 // ---- region entries ----
 
-void WorldFile::readBoxes(FILE* file, std::vector<CubeZone>& boxes, int& skipped)
+template <typename Element>
+void WorldFile::readElements(FILE* file, std::vector<Element>& elements, int& skipped)
 {
     int const count = readCount(file);
     int extra;
     WorldFileIO::readInt(file, extra);
     for (int i = 0; i < count && !WorldFileIO::isAtEnd(file); ++i) {
-        CubeZone box(file);
-        if (isFinite(box))
-            boxes.push_back(std::move(box));
+        Element element(file);
+        if (isFinite(element))
+            elements.push_back(std::move(element));
         else
             ++skipped;
     }
     WorldFileIO::skipBytes(file, extra);
+}
+
+template <typename Element>
+void WorldFile::writeElements(FILE* file, std::vector<Element> const& elements)
+{
+    WorldFileIO::writeInt(file, static_cast<int>(elements.size()));
+    WorldFileIO::writeInt(file, 0);
+    for (Element const& element : elements)
+        element.saveToFile(file);
+}
+
+void WorldFile::readBoxes(FILE* file, std::vector<CubeZone>& boxes, int& skipped)
+{
+    readElements(file, boxes, skipped);
 }
 
 void WorldFile::readObjects(FILE* file, std::vector<CustomObject>& objects, int& skipped)
 {
-    int const count = readCount(file);
-    int extra;
-    WorldFileIO::readInt(file, extra);
-    for (int i = 0; i < count && !WorldFileIO::isAtEnd(file); ++i) {
-        CustomObject object(file);
-        if (isFinite(object))
-            objects.push_back(std::move(object));
-        else
-            ++skipped;
-    }
-    WorldFileIO::skipBytes(file, extra);
+    readElements(file, objects, skipped);
 }
 
 void WorldFile::writeBoxes(FILE* file, std::vector<CubeZone> const& boxes)
 {
-    WorldFileIO::writeInt(file, static_cast<int>(boxes.size()));
-    WorldFileIO::writeInt(file, 0);
-    for (CubeZone const& box : boxes)
-        box.saveToFile(file);
+    writeElements(file, boxes);
 }
 
 void WorldFile::writeObjects(FILE* file, std::vector<CustomObject> const& objects)
 {
-    WorldFileIO::writeInt(file, static_cast<int>(objects.size()));
-    WorldFileIO::writeInt(file, 0);
-    for (CustomObject const& object : objects)
-        object.saveToFile(file);
+    writeElements(file, objects);
 }
 
 bool WorldFile::isFinite(CubeZone const& box)

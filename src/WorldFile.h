@@ -66,6 +66,12 @@ public:
 
     static bool isFinite(CubeZone const& box);
     static bool isFinite(CustomObject const& object);
+
+private:
+    template <typename Element>
+    static void readElements(FILE* file, std::vector<Element>& elements, int& skipped);
+    template <typename Element>
+    static void writeElements(FILE* file, std::vector<Element> const& elements);
 };
 
 #endif

@@ -1,6 +1,10 @@
 #include "WorldRegion.h"
 
 #include "Core.h"
+#include "CubeType.h"
+#include "CubeTypeManager.h"
+#include "Image.h"
+#include "Sprite.h"
 #include "DeviceManager.h"
 #include "Scene3D.h"
 #include "VBO.h"
@@ -8,6 +12,8 @@
 
 #include <cstdio>
 #include <iostream>
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -70,6 +76,49 @@ bool eraseFirstAt(std::vector<Element>& elements, BasicVector<3u, float> const& 
 
 }
 
+// ---- kept box geometry ----
+
+struct WorldRegion::FilledGeometry {
+    // What a cube type's part of the fill depended on.
+    struct TypeStamp {
+        int id;
+        CubeType const* type;
+        bool collidable;
+        unsigned int textures[13];
+    };
+
+    std::map<int, EnhancedVBO::EnhancedVBOTable> tables;
+    CubeTypeManager const* manager;
+    std::size_t typeCount;
+    bool shadows;
+    std::vector<TypeStamp> types;
+};
+
+namespace {
+
+// The face, shadowed face and shadow textures of a loaded type.
+void texturesOf(CubeType const& type, unsigned int* textures)
+{
+    for (int face = 0; face < 6; ++face) {
+        textures[face] = type.textureFace[face]->getCurrentImage()->getTextureId();
+        textures[6 + face] = type.textureFaceShadowed[face]->getCurrentImage()->getTextureId();
+    }
+    textures[12] = type.textureShadow->getCurrentImage()->getTextureId();
+}
+
+// The valid cube type ids of the boxes, each once.
+std::vector<int> typeIdsOf(std::vector<CubeZone> const& zones, std::size_t typeCount)
+{
+    std::vector<int> ids;
+    for (CubeZone const& zone : zones)
+        if (zone.cubeTypeId >= 0 && static_cast<std::size_t>(zone.cubeTypeId) < typeCount &&
+            std::find(ids.begin(), ids.end(), zone.cubeTypeId) == ids.end())
+            ids.push_back(zone.cubeTypeId);
+    return ids;
+}
+
+}
+
 WorldRegion::WorldRegion() : isManaged(false), vbo(nullptr)
 {
 }
@@ -82,11 +131,13 @@ WorldRegion::~WorldRegion()
 void WorldRegion::manage(std::vector<Moved<CubeZone>>& movedZones, std::vector<Moved<CustomObject>>& movedObjects)
 {
     isManaged = true;
-    bool changed = false;
-    manageElements(cubeZones, movedZones, this, changed);
-    manageElements(customObjects, movedObjects, this, changed);
-    if (changed)
+    bool zonesChanged = false, objectsChanged = false;
+    manageElements(cubeZones, movedZones, this, zonesChanged);
+    manageElements(customObjects, movedObjects, this, objectsChanged);
+    if (zonesChanged)
         clearStatic();
+    else if (objectsChanged)
+        dropBatch_();
 }
 
 BasicVector<2u, int> WorldRegion::draw() const
@@ -95,14 +146,15 @@ BasicVector<2u, int> WorldRegion::draw() const
     Scene3D* const scene = deviceManager->getScene3D();
     scene->setLighting(false);
     if (vbo == nullptr) {
-        vbo = new EnhancedVBO();
         scene->setPosition(BasicVector<3u, float>(0.0f, 0.0f, 0.0f));
-        for (CubeZone const& zone : cubeZones)
-            zone.fillEnhancedVBO(*vbo, cubeZones);
+        fillBatch_();
         std::pair<int, int> const counts = vbo->finalize();
         built = BasicVector<2u, int>(counts.first, counts.second);
     }
     vbo->draw();
+    // Lighting switches are not free for the driver: none without objects.
+    if (customObjects.empty())
+        return built;
     scene->setLighting(true);
     for (CustomObject const& object : customObjects)
         object.draw();
@@ -110,8 +162,74 @@ BasicVector<2u, int> WorldRegion::draw() const
     return built;
 }
 
+void WorldRegion::fillBatch_() const
+{
+    vbo = new EnhancedVBO();
+    if (isGeometryStillValid_()) {
+        for (auto const& entry : geometry->tables) {
+            EnhancedVBO::EnhancedVBOTable const& table = entry.second;
+            BasicVector<3u, float> vertices[4];
+            BasicVector<2u, float> texCoords[4];
+            for (std::size_t i = 0; i + 3 < table.verticesQuadVect.size(); i += 4) {
+                std::copy_n(&table.verticesQuadVect[i], 4, vertices);
+                std::copy_n(&table.texCoordQuadVect[i], 4, texCoords);
+                vbo->addQuad(vertices, texCoords, entry.first);
+            }
+            for (std::size_t i = 0; i + 2 < table.verticesTriVect.size(); i += 3) {
+                std::copy_n(&table.verticesTriVect[i], 3, vertices);
+                std::copy_n(&table.texCoordTriVect[i], 3, texCoords);
+                vbo->addTriangle(vertices, texCoords, entry.first);
+            }
+            if (table.displayedAtLast)
+                vbo->setTextureDisplayedAtLast(entry.first);
+        }
+        return;
+    }
+
+    for (CubeZone const& zone : cubeZones)
+        zone.fillEnhancedVBO(*vbo, cubeZones);
+    geometry.reset();
+    if (cubeTypeManagerInstance == nullptr)
+        return;
+    std::unique_ptr<FilledGeometry> filled(new FilledGeometry);
+    filled->tables = vbo->getTables();
+    filled->manager = cubeTypeManagerInstance;
+    filled->typeCount = cubeTypeManagerInstance->cubeTypes.size();
+    filled->shadows = CubeZone::enableShadows;
+    for (int id : typeIdsOf(cubeZones, filled->typeCount)) {
+        CubeType const* const type = cubeTypeManagerInstance->cubeTypes[static_cast<std::size_t>(id)];
+        FilledGeometry::TypeStamp stamp{id, type, type->isCollidable, {}};
+        texturesOf(*type, stamp.textures);
+        filled->types.push_back(stamp);
+    }
+    geometry = std::move(filled);
+}
+
+// Reloads the textures a fill would load and marks the types used, as a fill
+// does; false when anything the kept geometry depends on has changed.
+bool WorldRegion::isGeometryStillValid_() const
+{
+    if (geometry == nullptr || geometry->manager != cubeTypeManagerInstance || cubeTypeManagerInstance == nullptr ||
+        geometry->typeCount != cubeTypeManagerInstance->cubeTypes.size() ||
+        geometry->shadows != CubeZone::enableShadows)
+        return false;
+    for (FilledGeometry::TypeStamp const& stamp : geometry->types) {
+        CubeType* const type = cubeTypeManagerInstance->cubeTypes[static_cast<std::size_t>(stamp.id)];
+        if (type != stamp.type || type->isCollidable != stamp.collidable)
+            return false;
+        type->isUsed = true;
+        type->loadIfNeeded();
+        unsigned int textures[13];
+        texturesOf(*type, textures);
+        if (!std::equal(textures, textures + 13, stamp.textures))
+            return false;
+    }
+    return true;
+}
+
 bool WorldRegion::clearStatic()
 {
+    geometry.reset();
     bool held = false;
     if (vbo != nullptr)
         for (VBO const* buffer : vbo->getVBOs())
@@ -119,6 +237,12 @@ bool WorldRegion::clearStatic()
     delete vbo;
     vbo = nullptr;
     return held;
+}
+
+void WorldRegion::dropBatch_()
+{
+    delete vbo;
+    vbo = nullptr;
 }
 
 void WorldRegion::addCubeZone(CubeZone&& zone)
@@ -129,7 +253,7 @@ void WorldRegion::addCubeZone(CubeZone&& zone)
 
 void WorldRegion::addCustomObject(CustomObject&& object)
 {
-    clearStatic();
+    dropBatch_();
     customObjects.push_back(std::move(object));
 }
 
@@ -143,12 +267,14 @@ void WorldRegion::saveToFile(FILE* file, bool objects) const
 
 int WorldRegion::loadFromFile(FILE* file, bool objects)
 {
-    clearStatic();
     int skipped = 0;
-    if (objects)
+    if (objects) {
+        dropBatch_();
         WorldFile::readObjects(file, customObjects, skipped);
-    else
+    } else {
+        clearStatic();
         WorldFile::readBoxes(file, cubeZones, skipped);
+    }
     return skipped;
 }
 
@@ -189,6 +315,7 @@ void WorldRegion::calculateStaticShadows(std::vector<CubeZone*> const& occluders
 
 void WorldRegion::moveAllElements(BasicVector<3u, float> offset)
 {
+    geometry.reset();
     for (CubeZone& zone : cubeZones)
         zone.position += offset;
     for (CustomObject& object : customObjects)
@@ -204,9 +331,10 @@ void WorldRegion::clearAll()
 
 bool WorldRegion::removeNearestElement(BasicVector<3u, float> const& point)
 {
-    clearStatic();
+    dropBatch_();
     // Objects count only in a region without boxes.
     if (!cubeZones.empty()) {
+        clearStatic();
         cubeZones.erase(cubeZones.begin() + nearestIndex(cubeZones, point));
         return true;
     }
@@ -219,6 +347,10 @@ bool WorldRegion::removeNearestElement(BasicVector<3u, float> const& point)
 
 bool WorldRegion::removeElement(BasicVector<3u, float> const& point)
 {
-    clearStatic();
-    return eraseFirstAt(cubeZones, point) || eraseFirstAt(customObjects, point);
+    dropBatch_();
+    if (eraseFirstAt(cubeZones, point)) {
+        clearStatic();
+        return true;
+    }
+    return eraseFirstAt(customObjects, point);
 }

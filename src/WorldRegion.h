@@ -9,9 +9,11 @@
 #include "CustomObject.h"
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 class EnhancedVBO;
+class CubeType;
 
 // Where an element lies: a box's centre, an object's position.
 inline BasicVector<3u, float>& positionOf(CubeZone& zone)
@@ -43,7 +45,7 @@ public:
     };
 
     WorldRegion();
-    ~WorldRegion();
+    ~WorldRegion();  // out of line: FilledGeometry is complete there
     WorldRegion(WorldRegion const&) = delete;
     WorldRegion& operator=(WorldRegion const&) = delete;
 
@@ -54,7 +56,8 @@ public:
     // Answers (VBOs, vertices) of a batch built by this call, else (0, 0).
     // Needs a current GL context.
     BasicVector<2u, int> draw() const;
-    // Drops the batch; true when it held at least one vertex.
+    // Drops the batch, and the box geometry it was made from; true when the
+    // batch held at least one vertex.
     bool clearStatic();
 
     // Appends an element; the batch is rebuilt at the next draw.
@@ -88,9 +91,22 @@ public:
     bool isManaged;
 
 private:
+    // The faces and shadow triangles the boxes' batch fill made, kept while
+    // only objects change so that the batch is rebuilt without filling
+    // again. Valid only with the cube types (and their textures) and the
+    // shadow switch it was filled with.
+    struct FilledGeometry;
+
+    // An object-only change: the next draw rebuilds the batch from the kept
+    // geometry when it is still valid.
+    void dropBatch_();
+    void fillBatch_() const;
+    bool isGeometryStillValid_() const;
+
     mutable EnhancedVBO* vbo; // owned
     std::vector<CubeZone> cubeZones;
     std::vector<CustomObject> customObjects;
+    mutable std::unique_ptr<FilledGeometry> geometry;
 };
 
 #endif

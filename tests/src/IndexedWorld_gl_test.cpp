@@ -7,6 +7,7 @@
 #include "IndexedWorld.h"
 #include "LuaFuncs.h"
 #include "ManualTimeSource.h"
+#include "RegionFixtures.h"
 #include "Scene3D.h"
 #include "ScriptFixtures.h"
 #include "TestSupport.h"
@@ -28,6 +29,7 @@
 
 using namespace worldbytes;
 using testsupport::FailingFileCalls;
+using regionfixtures::placeCamera;
 using testsupport::Rgb;
 
 typedef BasicVector<3u, float> P3;
@@ -62,14 +64,6 @@ std::string linesStartingWith(std::string const& prefix, std::string const& out)
         start = end == std::string::npos ? out.size() : end + 1;
     }
     return lines;
-}
-
-void placeCamera(P3 const& position)
-{
-    Scene3D* const scene = deviceManager->getScene3D();
-    scene->set3DMode();
-    scene->camera.setPosition(position);
-    scene->updateCamera();
 }
 
 // Every region's content in file order, to compare two worlds.
@@ -521,4 +515,30 @@ TEST_F(IndexedWorldTest, WaterFollowsTheCameraAndTintsOnlyWhileEnabled)
     EXPECT_TRUE(tinted());
     placeCamera(P3(1250, 100, 0));
     EXPECT_FALSE(tinted());
+}
+
+TEST_F(IndexedWorldTest, AddedWorldFilesKeepTheTypesAndRegionsAlreadyThere)
+{
+    std::string const entries = emptyEntry() + emptyEntry() + emptyEntry();
+    IndexedWorld& world = openWorld(header(1) + cubeType("s.png", true) + initialTable + entries + emptyEntry() +
+                                    emptyEntry() + emptyEntry() + emptyEntry() + half(1, box(P3(5, 5, 5), cube, 0)) +
+                                    half(0, ""));
+    testsupport::writeFile("more.dat", header(2) + cubeType("g.png", false) + cubeType("g.png", false) +
+                                           initialTable + entries + half(1, box(P3(-5, 5, 5), cube, 0)) +
+                                           half(1, object(P3(-6, 5, 5), 3)) + entries + emptyEntry());
+    world.addWorldFromFile("more.dat");
+    EXPECT_EQ(world.getNbCubeType(), 1);
+    EXPECT_EQ(countBoxes(world.getRegionTable()), 2u);
+    EXPECT_EQ(countObjects(world.getRegionTable()), 1u);
+    EXPECT_TRUE(world.isThere3DIntersectionPoint(P3(5, 5, 5)));
+    EXPECT_TRUE(world.isThere3DIntersectionPoint(P3(-5, 5, 5)));
+
+    // Exchanging with a region beyond every int is refused, not wrapped.
+    testing::internal::CaptureStderr();
+    world.swapTwoRegions(P3(5, 5, 5), I3(INT_MAX, 0, 0));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("regions not exchanged"), std::string::npos);
+    world.swapTwoRegions(P3(5, 5, 5), I3(-1, 0, 0));
+    EXPECT_TRUE(world.isThere3DIntersectionPoint(P3(-315, 5, 5)));
+    EXPECT_TRUE(world.isThere3DIntersectionPoint(P3(315, 5, 5)));
+    EXPECT_FALSE(world.isThere3DIntersectionPoint(P3(5, 5, 5)));
 }

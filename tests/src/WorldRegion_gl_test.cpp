@@ -3,11 +3,13 @@
 #include "RegionFixtures.h"
 #include "ScriptFixtures.h"
 #include "TestSupport.h"
+#include "VBO.h"
 #include "WorldRegion.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,64 @@ TEST_F(WorldRegionTest, TheBatchIsBuiltOnceAndDroppedByEveryChange)
     EXPECT_TRUE(dropsTheBatch([&] { region.calculateStaticShadows(region.getAllOcclusiveObjects(), P3(0, 1e4f, 0)); }));
     EXPECT_TRUE(dropsTheBatch([&] { region.clearAll(); }));
     EXPECT_TRUE(region.isEmpty());
+}
+
+// Two touching boxes, the lower one with a shadow triangle on its top face.
+std::vector<CubeZone> touchingBoxes()
+{
+    std::vector<CubeZone> zones = {CubeZone(P3(5, 5, 5), P3(10, 10, 10), 0), CubeZone(P3(15, 5, 5), P3(10, 10, 10), 0)};
+    zones[0].shadowTrianglesForEachFace[3] = {P3(-5, 5, -5), P3(5, 5, -5), P3(-5, 5, 5)};
+    return zones;
+}
+
+std::vector<unsigned int> texturesOf(EnhancedVBO const* batch)
+{
+    std::vector<unsigned int> textures;
+    for (VBO const* buffer : batch->getVBOs())
+        textures.push_back(buffer->getTexture());
+    return textures;
+}
+
+TEST_F(WorldRegionTest, AfterObjectOnlyChangesTheBatchIsWhatAFreshFillMakes)
+{
+    placeCamera(P3(0, 0, 0));
+    cubefixtures::writeFacePictures("g.png", testsupport::Rgb(0, 0, 255), testsupport::Rgb(0, 0, 90));
+    std::string const other[6] = {"g.png", "g.png", "g.png", "g.png", "g.png", "g.png"};
+    bool const noRepeat[3] = {false, false, false};
+    struct Case {
+        char const* name;
+        std::function<void(CubeTypeManager&)> change;
+    } const cases[] = {
+        {"nothing", [](CubeTypeManager&) {}},
+        {"textures freed", [](CubeTypeManager& t) { t.initUnused(); t.freeUnused(); }},
+        {"pictures changed", [&](CubeTypeManager& t) { t.cubeTypes[0]->modifyCubeType(other, noRepeat, true); }},
+        {"no longer solid", [&](CubeTypeManager& t) { t.cubeTypes[0]->modifyCubeType(other, noRepeat, false); }},
+        {"type removed", [](CubeTypeManager& t) { t.removeLastCubeType(); }},
+        {"shadows off", [](CubeTypeManager&) { CubeZone::enableShadows = false; }},
+    };
+    for (Case const& c : cases) {
+        types.removeAllCubeTypes();
+        types.addCubeType("s.png", "s.png", "s.png", "s.png", "s.png", "s.png", noRepeat, true);
+        WorldRegion region;
+        for (CubeZone zone : touchingBoxes())
+            region.addCubeZone(std::move(zone));
+        region.addCustomObject(CustomObject(P3(1, 1, 1), -1));
+        BasicVector<2u, int> const first = region.draw();
+        EXPECT_EQ(Int2(2, 43), first) << c.name; // 10 faces, then the shadow triangle
+
+        c.change(types);
+        // Object-only changes: an object leaves, another comes.
+        region.removeElement(P3(1, 1, 1));
+        region.addCustomObject(CustomObject(P3(2, 2, 2), -1));
+        BasicVector<2u, int> const rebuilt = region.draw();
+
+        WorldRegion fresh;
+        for (CubeZone zone : touchingBoxes())
+            fresh.addCubeZone(std::move(zone));
+        EXPECT_EQ(fresh.draw(), rebuilt) << c.name;
+        EXPECT_EQ(texturesOf(fresh.getBatch()), texturesOf(region.getBatch())) << c.name;
+        CubeZone::enableShadows = true;
+    }
 }
 
 TEST_F(WorldRegionTest, RemoveNearestTakesTheLastOfEqualDistancesAndBoxesBeforeObjects)
