@@ -82,27 +82,25 @@ TEST(DemoPictures, FontDrawsEachCharacterFromItsOwnCell)
     ASSERT_TRUE(fixtures::writeDemoAsset("default_font.png"));
     Font font(device, "default_font.png", 16, false);
 
-    // Strokes across the glyph's second dot row: the two strokes of '"' are
-    // held in one cell although no ink joins them.
-    struct Case {
-        char const* text;
-        int strokes;
-    };
-    for (Case const& test : {Case{"|", 1}, Case{"\"", 2}, Case{"H", 2}}) {
-        SCOPED_TRACE(test.text);
+    // Exactly the character's own dots show: no edge of a neighbour taken
+    // into its cell, no stroke lost (the two strokes of '"' share one cell
+    // although no visible ink joins them).
+    for (char c = '!'; c <= '~'; ++c) {
+        SCOPED_TRACE(std::string("character ") + c);
+        int dots = 0;
+        for (int row = 0; row < PixelFont::ROWS; ++row)
+            for (int column = 0; column < PixelFont::COLUMNS; ++column)
+                dots += PixelFont::isDot(c, column, row) ? 1 : 0;
         testsupport::begin2DFrame(colorBlack);
         device->setColor(colorWhite);
-        font.drawText(Int2(10, 10), test.text, Float2(1.0f, 1.0f));
+        char const text[2] = {c, '\0'};
+        font.drawText(Int2(10, 10), text, Float2(1.0f, 1.0f));
         testsupport::Pixels const pixels = testsupport::readBackBuffer();
-        // Runs of lit columns along the glyph's second dot row.
-        int runs = 0;
-        bool previous = false;
-        for (int x = 0; x < 40; ++x) {
-            bool const lit = pixels.rgb(x, 10 + 3).x() > 128;
-            runs += lit && !previous ? 1 : 0;
-            previous = lit;
-        }
-        EXPECT_EQ(test.strokes, runs);
+        int lit = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                lit += pixels.rgb(x, y).x() > 128 ? 1 : 0;
+        EXPECT_EQ(dots * DemoPictures::GLYPH_SCALE * DemoPictures::GLYPH_SCALE, lit);
     }
 }
 
