@@ -9,14 +9,9 @@ namespace {
 
 int const N = DemoCubeTextures::SIZE;
 
-uint8_t toByte(float value)
-{
-    return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, value + 0.5f)));
-}
-
 Rgba shade(float r, float g, float b, float light)
 {
-    return Rgba{toByte(r * light), toByte(g * light), toByte(b * light), 255};
+    return Rgba{toChannel(r * light), toChannel(g * light), toChannel(b * light), 255};
 }
 
 // Tiling noise over the picture: period cells across it.
@@ -122,8 +117,8 @@ RgbaCanvas DemoCubeTextures::makeShadowedTexture(std::string const& name)
     for (int y = 0; y < N; ++y)
         for (int x = 0; x < N; ++x) {
             Rgba const lit = canvas.getPixel(x, y);
-            canvas.setPixel(x, y, Rgba{toByte(lit.r * 0.45f), toByte(lit.g * 0.5f),
-                                       toByte(lit.b * 0.6f), lit.a});
+            canvas.setPixel(x, y, Rgba{toChannel(lit.r * 0.45f), toChannel(lit.g * 0.5f),
+                                       toChannel(lit.b * 0.6f), lit.a});
         }
     return canvas;
 }

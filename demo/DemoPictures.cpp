@@ -12,11 +12,6 @@ namespace {
 Rgba const white{255, 255, 255, 255};
 float const twoPi = 6.28318530718f;
 
-uint8_t toByte(float value)
-{
-    return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, value + 0.5f)));
-}
-
 }
 
 bool DemoPictures::writeFontPicture(std::string const& path)
@@ -115,8 +110,8 @@ bool DemoPictures::writeWaterPicture(std::string const& path)
             float const ripple = std::sin(twoPi * (5.0f * v + 2.0f * u));
             float const speckle = DemoNoise::fractal(u * 8.0f, v * 8.0f, 3, 8, 11u);
             float const crest = std::max(0.0f, swell * 0.6f + ripple * 0.3f + speckle * 0.5f - 0.35f);
-            canvas.setPixel(x, y, Rgba{toByte(20 + 180 * crest), toByte(90 + 140 * crest),
-                                       toByte(150 + 100 * crest), toByte(165 + 60 * crest)});
+            canvas.setPixel(x, y, Rgba{toChannel(20 + 180 * crest), toChannel(90 + 140 * crest),
+                                       toChannel(150 + 100 * crest), toChannel(165 + 60 * crest)});
         }
     return canvas.savePng(path, true);
 }
@@ -132,7 +127,7 @@ bool DemoPictures::writeHeightMapPicture(std::string const& path)
             float const dx = (x - size * 0.5f) / (size * 0.5f);
             float const dy = (y - size * 0.5f) / (size * 0.5f);
             float const falloff = std::max(0.0f, 1.0f - (dx * dx + dy * dy));
-            uint8_t const grey = toByte(200.0f * hills * falloff);
+            uint8_t const grey = toChannel(200.0f * hills * falloff);
             canvas.setPixel(x, y, Rgba{grey, grey, grey, 255});
         }
     return canvas.savePng(path, false);

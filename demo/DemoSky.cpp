@@ -31,11 +31,6 @@ Colour mix(Colour a, Colour b, float t)
     return Colour{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-uint8_t toByte(float value)
-{
-    return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, value + 0.5f)));
-}
-
 // Elevation of the hill tops, in radians, around the horizon.
 float hillTop(float azimuth)
 {
@@ -86,7 +81,7 @@ Rgba DemoSky::getColourToward(float x, float y, float z)
         float const halo = std::exp(-toSun * 12.0f);
         colour = mix(colour, Colour{255, 245, 215}, std::min(1.0f, halo * 0.7f + (toSun < 0.05f ? 1.0f : 0.0f)));
     }
-    return Rgba{toByte(colour.r), toByte(colour.g), toByte(colour.b), 255};
+    return Rgba{toChannel(colour.r), toChannel(colour.g), toChannel(colour.b), 255};
 }
 
 char const* DemoSky::getFaceFileName(Face face)

@@ -12,6 +12,12 @@ struct Rgba {
     uint8_t r, g, b, a;
 };
 
+// A computed channel value, rounded and clamped to 0-255.
+inline uint8_t toChannel(float value)
+{
+    return static_cast<uint8_t>(value <= 0.0f ? 0.0f : (value >= 255.0f ? 255.0f : value + 0.5f));
+}
+
 class RgbaCanvas {
 public:
     // Filled with the given colour (transparent black by default).
