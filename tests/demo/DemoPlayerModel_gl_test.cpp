@@ -1,17 +1,21 @@
-#include "Animated3DModel.h"
+#include "Colors.h"
 #include "DemoFixtures.h"
 #include "DemoPlayerModel.h"
 #include "DeviceManager.h"
 #include "GLTestSupport.h"
 #include "Glm.h"
+#include "Object3D.h"
+#include "Player.h"
 #include "Scene3D.h"
 #include "Scene3DTestSupport.h"
+#include "SoundManager.h"
 #include "SpriteManager.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,16 @@ void writePlayer()
     ASSERT_TRUE(fixtures::writeDemoAsset("obj_player/player.mtl"));
     ASSERT_TRUE(fixtures::writeDemoAsset("obj_player/player.png"));
 }
+
+// A world with nothing in it.
+class Nothing : public Object3D {
+public:
+    bool isThere3DIntersection(Float3 const&, Float3 const&, Float3&) const override
+    {
+        return false;
+    }
+    void drawNoPos() const override {}
+};
 
 struct Bounds {
     float low[3] = {1e9f, 1e9f, 1e9f};
@@ -77,33 +91,35 @@ TEST(DemoPlayerModel, FramesReadCleanlyWithFeetAtTheOrigin)
         EXPECT_NE(frames[pair.first], frames[pair.second]) << pair.first << " " << pair.second;
 }
 
-// Colour of the middle of the view with the camera level with the player's
-// eyes, a little in front of its face or behind its head.
-testsupport::Rgb headSeenFrom(Animated3DModel const& player, float z, float yaw)
+TEST(DemoPlayerModel, GameCameraSeesThePlayersBack)
 {
-    testsupport::begin3DFrame(Float3(0.0f, 9.4f, z), 0.0f, yaw);
-    player.drawNoPos();
-    return testsupport::readBackBuffer().rgb(testsupport::TEST_WINDOW_WIDTH / 2,
-                                             testsupport::TEST_WINDOW_HEIGHT / 2);
-}
-
-TEST(DemoPlayerModel, PlayerFacesPlusZ)
-{
+    setenv("ALSOFT_DRIVERS", "null", 1);
     testsupport::TempDir dir;
-    testsupport::openTestDevice();
+    DeviceManager* const device = testsupport::openTestDevice();
     writePlayer();
-    std::vector<std::string> files;
-    for (int frame = 0; frame < DemoPlayerModel::FRAME_COUNT; ++frame)
-        files.push_back(framePath(frame));
+    ASSERT_TRUE(fixtures::writeDemoAsset("sound/walk.wav"));
+    ASSERT_TRUE(fixtures::writeDemoAsset("sound/jump.wav"));
     {
-        Animated3DModel player(files, 0.3f);
-        player.playing = false;
-        // The game turns the figure so that its +z side leads: the face is
-        // there, the back of the head (hair) opposite.
-        testsupport::Rgb const front = headSeenFrom(player, 4.0f, 0.0f);
-        testsupport::Rgb const back = headSeenFrom(player, -4.0f, 180.0f);
-        EXPECT_GT(front.x(), 180) << front;
-        EXPECT_LT(back.x(), 130) << back;
+        SoundManager sounds("DemoPlayerModel_gl_test");
+        Player player(&sounds);
+        Nothing world;
+        Scene3D* const scene = device->getScene3D();
+        scene->setFOV(90);
+        // From 30 behind at 2 pixels a unit, the head (10 units up) at the
+        // window centre and the shirt a few units below it.
+        player.updateCamera(world);
+        testsupport::begin2DFrame(colorBlack);
+        scene->updateCamera();
+        device->setColor(colorWhite);
+        player.draw();
+        testsupport::Pixels const pixels = testsupport::readBackBuffer();
+        testsupport::Rgb const head = pixels.rgb(80, 60);
+        testsupport::Rgb const shirt = pixels.rgb(80, 64);
+        // Hair, not the face: the figure walks away from the camera.
+        EXPECT_LT(head.x(), 150) << head;
+        EXPECT_GT(head.x(), head.z()) << head;
+        EXPECT_GT(shirt.x(), 150) << shirt;
+        EXPECT_LT(shirt.y(), 100) << shirt;
     }
     EXPECT_TRUE(SpriteManager::sprites.empty());
 }
