@@ -17,8 +17,8 @@ Rgba shade(float r, float g, float b, float light)
 // Tiling noise over the picture: period cells across it.
 float grain(int x, int y, int period, uint32_t seed)
 {
-    return DemoNoise::fractal(x * period / static_cast<float>(N), y * period / static_cast<float>(N),
-                              3, period, seed);
+    return DemoNoise::fractal(x * period / static_cast<float>(N),
+                              y * period / static_cast<float>(N), 3, period, seed);
 }
 
 Rgba grassPixel(int x, int y)

@@ -29,8 +29,9 @@ std::vector<DemoGenerator::Asset> makeAssets()
     };
     for (DemoSky::Face face : {DemoSky::TOP, DemoSky::BOTTOM, DemoSky::LEFT, DemoSky::RIGHT,
                                DemoSky::FRONT, DemoSky::BACK})
-        assets.push_back({std::string("skybox/") + DemoSky::getFaceFileName(face),
-                          [face](std::string const& path) { return DemoSky::writeFacePicture(face, path); }});
+        assets.push_back(
+            {std::string("skybox/") + DemoSky::getFaceFileName(face),
+             [face](std::string const& path) { return DemoSky::writeFacePicture(face, path); }});
     for (std::string const& name : DemoCubeTextures::getNames()) {
         assets.push_back({"cube_textures/" + name, [name](std::string const& path) {
                               return DemoCubeTextures::writeTexture(name, path);
@@ -41,7 +42,9 @@ std::vector<DemoGenerator::Asset> makeAssets()
     }
     for (int frame = 0; frame < DemoPlayerModel::FRAME_COUNT; ++frame)
         assets.push_back({"obj_player/player_frame" + std::to_string(frame + 1) + ".obj",
-                          [frame](std::string const& path) { return DemoPlayerModel::writeFrame(frame, path); }});
+                          [frame](std::string const& path) {
+                              return DemoPlayerModel::writeFrame(frame, path);
+                          }});
     assets.push_back({std::string("obj_player/") + DemoPlayerModel::MATERIAL_FILE,
                       DemoPlayerModel::writeMaterials});
     assets.push_back({std::string("obj_player/") + DemoPlayerModel::TEXTURE_FILE,

@@ -109,7 +109,8 @@ bool DemoPictures::writeWaterPicture(std::string const& path)
             float const swell = std::sin(twoPi * (3.0f * u + 0.25f * std::sin(twoPi * 2.0f * v)));
             float const ripple = std::sin(twoPi * (5.0f * v + 2.0f * u));
             float const speckle = DemoNoise::fractal(u * 8.0f, v * 8.0f, 3, 8, 11u);
-            float const crest = std::max(0.0f, swell * 0.6f + ripple * 0.3f + speckle * 0.5f - 0.35f);
+            float const crest =
+                std::max(0.0f, swell * 0.6f + ripple * 0.3f + speckle * 0.5f - 0.35f);
             canvas.setPixel(x, y, Rgba{toChannel(20 + 180 * crest), toChannel(90 + 140 * crest),
                                        toChannel(150 + 100 * crest), toChannel(165 + 60 * crest)});
         }

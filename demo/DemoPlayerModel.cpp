@@ -31,8 +31,8 @@ int const CELL = 16;
 // A rotation about the x axis then about the z axis, around a pivot.
 struct Joint {
     Vec3 pivot;
-    float swing; // degrees about x: positive brings a hanging limb forward (+z)
-    float raise; // degrees about z: positive lifts a hanging limb outward (+x side)
+    float swing; // degrees about x: positive brings a hanging limb's end forward (+z)
+    float raise; // degrees about z: positive brings a hanging limb's end toward +x
 };
 
 Vec3 applyJoint(Joint const& joint, Vec3 p)
@@ -79,7 +79,7 @@ struct Mesh {
             // Texture cell with half a texel kept clear of its neighbours.
             float const s0 = ((region % 4) * CELL + 0.5f) / TEXTURE_SIZE;
             float const s1 = ((region % 4 + 1) * CELL - 0.5f) / TEXTURE_SIZE;
-            float const t0 = ((region / 4) * CELL + 0.5f) / TEXTURE_SIZE; // top row side
+            float const t0 = ((region / 4) * CELL + 0.5f) / TEXTURE_SIZE;
             float const t1 = ((region / 4 + 1) * CELL - 0.5f) / TEXTURE_SIZE;
             std::pair<float, float> const tex[4] = {{s0, t1}, {s1, t1}, {s1, t0}, {s0, t0}};
             for (int k = 0; k < 4; ++k) {
@@ -91,21 +91,22 @@ struct Mesh {
     }
 };
 
+// Forward swings of the limbs on the -x side (index 0) and the +x side.
 struct Pose {
-    float leftLeg, rightLeg;   // forward swing
-    float leftArm, rightArm;   // forward swing
-    float armRaise;            // sideways lift of both arms
+    float legs[2];
+    float arms[2];
+    float armRaise; // sideways lift of both arms, outward
 };
 
 Pose const poses[DemoPlayerModel::FRAME_COUNT] = {
-    // Walk: standing, left leg forward, right leg forward (a third of a
-    // stride apart, so the cycle 0, 1, 2 runs evenly).
-    {0, 0, 0, 0, 0},
-    {26, -26, -22, 22, 0},
-    {-26, 26, 22, -22, 0},
+    // Walk: standing, then each leg forward in turn with the opposite arm,
+    // so that the cycle 0, 1, 2 steps evenly.
+    {{0, 0}, {0, 0}, 0},
+    {{26, -26}, {-22, 22}, 0},
+    {{-26, 26}, {22, -22}, 0},
     // Flight: legs trailing, arms spread high, then low.
-    {-20, -20, 0, 0, 75},
-    {-20, -20, 0, 0, 35},
+    {{-20, -20}, {0, 0}, 75},
+    {{-20, -20}, {0, 0}, 35},
 };
 
 Mesh buildFigure(Pose const& pose)
@@ -114,16 +115,16 @@ Mesh buildFigure(Pose const& pose)
     Joint const still{{0, 0, 0}, 0, 0};
     // Legs hang from the hips at y = 16, shoes at their foot.
     for (int side = -1; side <= 1; side += 2) {
-        Joint const hip{{side * 3.0f, 16, 0}, side < 0 ? pose.leftLeg : pose.rightLeg, 0};
+        Joint const hip{{side * 3.0f, 16, 0}, pose.legs[side < 0 ? 0 : 1], 0};
         mesh.addBox({side * 3.0f - 2.5f, 3, -2.5f}, {side * 3.0f + 2.5f, 16, 2.5f}, hip, TROUSERS,
                     TROUSERS, TROUSERS);
-        mesh.addBox({side * 3.0f - 2.7f, 0, -2.7f}, {side * 3.0f + 2.7f, 3, 4.0f}, hip, SHOES, SHOES,
-                    SHOES);
+        mesh.addBox({side * 3.0f - 2.7f, 0, -2.7f}, {side * 3.0f + 2.7f, 3, 4.0f}, hip, SHOES,
+                    SHOES, SHOES);
     }
     mesh.addBox({-6, 16, -3}, {6, 28, 3}, still, SHIRT, SHIRT, SHIRT);
     // Arms hang from the shoulders; the raise lifts each outward.
     for (int side = -1; side <= 1; side += 2) {
-        Joint const shoulder{{side * 8.0f, 27, 0}, side < 0 ? pose.leftArm : pose.rightArm,
+        Joint const shoulder{{side * 8.0f, 27, 0}, pose.arms[side < 0 ? 0 : 1],
                              side * pose.armRaise};
         mesh.addBox({side * 8.0f - 2, 17, -2}, {side * 8.0f + 2, 28, 2}, shoulder, SHIRT, SHIRT,
                     SHIRT);
@@ -148,6 +149,7 @@ std::string number(float value)
 }
 
 Rgba const skin{235, 190, 150, 255};
+Rgba const hair{90, 55, 30, 255};
 
 }
 
@@ -165,7 +167,8 @@ std::string DemoPlayerModel::makeFrame(int frame)
     for (size_t i = 0; i < mesh.quads.size(); i += 4) {
         text += "f";
         for (size_t k = 0; k < 4; ++k)
-            text += " " + std::to_string(mesh.quads[i + k]) + "/" + std::to_string(mesh.quads[i + k]);
+            text +=
+                " " + std::to_string(mesh.quads[i + k]) + "/" + std::to_string(mesh.quads[i + k]);
         text += "\n";
     }
     return text;
@@ -178,13 +181,15 @@ bool DemoPlayerModel::writeFrame(int frame, std::string const& path)
 
 bool DemoPlayerModel::writeMaterials(std::string const& path)
 {
-    return DemoFile::write(path, std::string("newmtl player\n"
-                                                 "Ka 0.6 0.6 0.6\n"
-                                                 "Kd 1.0 1.0 1.0\n"
-                                                 "Ks 0.1 0.1 0.1\n"
-                                                 "Ns 100\n"
-                                                 "map_Kd ") +
-                                         TEXTURE_FILE + "\n");
+    // White diffuse: the texture gives the colours.
+    std::string const materials = std::string("newmtl player\n"
+                                              "Ka 0.6 0.6 0.6\n"
+                                              "Kd 1.0 1.0 1.0\n"
+                                              "Ks 0.1 0.1 0.1\n"
+                                              "Ns 100\n"
+                                              "map_Kd ") +
+                                  TEXTURE_FILE + "\n";
+    return DemoFile::write(path, materials);
 }
 
 bool DemoPlayerModel::writeTexture(std::string const& path)
@@ -197,14 +202,14 @@ bool DemoPlayerModel::writeTexture(std::string const& path)
     };
     fillCell(SKIN, skin);
     fillCell(FACE, skin);
-    fillCell(HAIR, Rgba{90, 55, 30, 255});
+    fillCell(HAIR, hair);
     fillCell(SHIRT, Rgba{200, 50, 45, 255});
     fillCell(TROUSERS, Rgba{40, 60, 140, 255});
     fillCell(SHOES, Rgba{45, 35, 30, 255});
     // The face: hair along the top, eyes and a mouth.
     int const fx = (FACE % 4) * CELL;
     int const fy = (FACE / 4) * CELL;
-    canvas.fillRectangle(fx, fy, fx + CELL - 1, fy + 3, Rgba{90, 55, 30, 255});
+    canvas.fillRectangle(fx, fy, fx + CELL - 1, fy + 3, hair);
     canvas.fillRectangle(fx + 3, fy + 6, fx + 5, fy + 8, Rgba{255, 255, 255, 255});
     canvas.fillRectangle(fx + 10, fy + 6, fx + 12, fy + 8, Rgba{255, 255, 255, 255});
     canvas.fillRectangle(fx + 4, fy + 7, fx + 5, fy + 8, Rgba{30, 60, 120, 255});

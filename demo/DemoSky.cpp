@@ -35,7 +35,8 @@ Colour mix(Colour a, Colour b, float t)
 float hillTop(float azimuth)
 {
     float const wave = 0.5f + 0.25f * std::sin(3.0f * azimuth + 1.0f) +
-                       0.15f * std::sin(7.0f * azimuth + 2.0f) + 0.1f * std::sin(13.0f * azimuth + 0.5f);
+                       0.15f * std::sin(7.0f * azimuth + 2.0f) +
+                       0.1f * std::sin(13.0f * azimuth + 0.5f);
     return (1.0f + 5.0f * wave) * pi / 180.0f;
 }
 
@@ -48,11 +49,10 @@ Rgba DemoSky::getColourToward(float x, float y, float z)
     float const azimuth = std::atan2(d.z, d.x);
     float const horizontal = std::sqrt(d.x * d.x + d.z * d.z);
     // How much the direction faces the sun's side of the horizon, 0 to 1.
-    float const sunSide =
-        horizontal > 1e-6f
-            ? std::max(0.0f, std::min(1.0f, 0.5f + 0.5f * (d.x * sun.x + d.z * sun.z) /
-                                                     (horizontal * std::sqrt(sun.x * sun.x + sun.z * sun.z))))
-            : 0.5f;
+    float const sunHorizontal = std::sqrt(sun.x * sun.x + sun.z * sun.z);
+    float const facing =
+        horizontal > 1e-6f ? (d.x * sun.x + d.z * sun.z) / (horizontal * sunHorizontal) : 0.0f;
+    float const sunSide = std::max(0.0f, std::min(1.0f, 0.5f + 0.5f * facing));
 
     Colour colour;
     if (elevation < 0.0f) {
@@ -72,14 +72,17 @@ Rgba DemoSky::getColourToward(float x, float y, float z)
         colour.b -= 55.0f * glow;
         // Soft clouds on the dome, thinning toward the horizon.
         if (d.y > 0.05f) {
-            float const cloud = DemoNoise::fractal(d.x / d.y * 1.5f + 10.0f, d.z / d.y * 1.5f + 10.0f, 3, 0, 3u);
+            float const cloud =
+                DemoNoise::fractal(d.x / d.y * 1.5f + 10.0f, d.z / d.y * 1.5f + 10.0f, 3, 0, 3u);
             float const cover = std::max(0.0f, cloud - 0.55f) * 2.2f * std::min(1.0f, d.y * 4.0f);
             colour = mix(colour, Colour{250, 250, 252}, std::min(0.8f, cover));
         }
         // The sun and its halo.
-        float const toSun = std::acos(std::max(-1.0f, std::min(1.0f, d.x * sun.x + d.y * sun.y + d.z * sun.z)));
+        float const toSun =
+            std::acos(std::max(-1.0f, std::min(1.0f, d.x * sun.x + d.y * sun.y + d.z * sun.z)));
         float const halo = std::exp(-toSun * 12.0f);
-        colour = mix(colour, Colour{255, 245, 215}, std::min(1.0f, halo * 0.7f + (toSun < 0.05f ? 1.0f : 0.0f)));
+        colour = mix(colour, Colour{255, 245, 215},
+                     std::min(1.0f, halo * 0.7f + (toSun < 0.05f ? 1.0f : 0.0f)));
     }
     return Rgba{toChannel(colour.r), toChannel(colour.g), toChannel(colour.b), 255};
 }

@@ -64,8 +64,10 @@ void RgbaCanvas::fillRoundedRectangle(int x0, int y0, int x1, int y1, int radius
     for (int y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y)
         for (int x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x) {
             // Distance from the nearest corner's centre, for pixels in a corner square.
-            int const dx = x < x0 + radius ? x0 + radius - x : (x > x1 - radius ? x - (x1 - radius) : 0);
-            int const dy = y < y0 + radius ? y0 + radius - y : (y > y1 - radius ? y - (y1 - radius) : 0);
+            int const dx =
+                x < x0 + radius ? x0 + radius - x : (x > x1 - radius ? x - (x1 - radius) : 0);
+            int const dy =
+                y < y0 + radius ? y0 + radius - y : (y > y1 - radius ? y - (y1 - radius) : 0);
             if (dx * dx + dy * dy <= radius * radius)
                 blendPixel(x, y, colour);
         }
@@ -76,7 +78,8 @@ void RgbaCanvas::fillVerticalGradient(int x0, int y0, int x1, int y1, Rgba top, 
     for (int y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y) {
         float const t = y1 > y0 ? static_cast<float>(y - y0) / static_cast<float>(y1 - y0) : 0.0f;
         auto lerp = [t](uint8_t a, uint8_t b) {
-            return static_cast<uint8_t>(static_cast<float>(a) + (static_cast<float>(b) - a) * t + 0.5f);
+            return static_cast<uint8_t>(static_cast<float>(a) + (static_cast<float>(b) - a) * t +
+                                        0.5f);
         };
         Rgba const colour{lerp(top.r, bottom.r), lerp(top.g, bottom.g), lerp(top.b, bottom.b),
                           lerp(top.a, bottom.a)};

@@ -52,7 +52,8 @@ TEST(DemoCubeTextures, GrassSideShowsGrassAlongTheTopOfEachCube)
 {
     testsupport::TempDir dir;
     ASSERT_TRUE(fixtures::writeDemoAsset("cube_textures/grass_side.png"));
-    fixtures::StoredPicture const side = fixtures::readStoredPicture("cube_textures/grass_side.png");
+    fixtures::StoredPicture const side =
+        fixtures::readStoredPicture("cube_textures/grass_side.png");
 
     // The texture coordinates a box face gives its top and bottom corners,
     // for a one-cube box.

@@ -45,8 +45,8 @@ inline StoredPicture readStoredPicture(std::string const& path)
     if (file == NULL)
         throw std::runtime_error("can't open " + path);
     StoredPicture picture;
-    unsigned char* data = ImageLoader::readPicture(file, path.c_str(), picture.width, picture.height,
-                                                   picture.isAlpha, false);
+    unsigned char* data = ImageLoader::readPicture(file, path.c_str(), picture.width,
+                                                   picture.height, picture.isAlpha, false);
     std::fclose(file);
     picture.pixels.assign(data, data + picture.width * picture.height * (picture.isAlpha ? 4 : 3));
     delete[] data;

@@ -21,7 +21,8 @@ namespace {
 
 bool endsWith(std::string const& text, std::string const& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 TEST(DemoPictures, EveryPictureLoadsUnstretchedWithAlphaWhereTheGameNeedsIt)

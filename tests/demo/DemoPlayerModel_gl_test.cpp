@@ -63,7 +63,8 @@ TEST(DemoPlayerModel, FramesReadCleanlyWithFeetAtTheOrigin)
         testing::internal::CaptureStderr();
         GLMmodel* const model = glmReadOBJ(path.c_str());
         // No unknown material, no lone vertex.
-        EXPECT_EQ("Loading image 'obj_player/player.png'\n", testing::internal::GetCapturedStdout());
+        EXPECT_EQ("Loading image 'obj_player/player.png'\n",
+                  testing::internal::GetCapturedStdout());
         EXPECT_EQ("", testing::internal::GetCapturedStderr());
         ASSERT_EQ(2u, model->nummaterials);
         EXPECT_NE(nullptr, model->materials[1].texture);

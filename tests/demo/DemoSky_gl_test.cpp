@@ -43,11 +43,11 @@ TEST(DemoSky, SkyBoxShowsTheSkyOfEachDirection)
             testsupport::begin3DFrame(Float3(0, 0, 0), pitch, yaw);
             sky.draw();
             Rgb const seen = testsupport::readBackBuffer().rgb(testsupport::TEST_WINDOW_WIDTH / 2,
-                                                                testsupport::TEST_WINDOW_HEIGHT / 2);
+                                                               testsupport::TEST_WINDOW_HEIGHT / 2);
             // The camera looks toward -z at yaw 0, toward +x at yaw -90, up at pitch 90.
-            Rgba const expected = DemoSky::getColourToward(-std::sin(yaw * degree) * std::cos(pitch * degree),
-                                                           std::sin(pitch * degree),
-                                                           -std::cos(yaw * degree) * std::cos(pitch * degree));
+            Rgba const expected = DemoSky::getColourToward(
+                -std::sin(yaw * degree) * std::cos(pitch * degree), std::sin(pitch * degree),
+                -std::cos(yaw * degree) * std::cos(pitch * degree));
             SCOPED_TRACE("pitch " + std::to_string(pitch) + " yaw " + std::to_string(yaw));
             EXPECT_TRUE(testsupport::rgbNear(Rgb(expected.r, expected.g, expected.b), seen, 16));
         }
