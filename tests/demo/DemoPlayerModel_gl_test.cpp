@@ -7,7 +7,6 @@
 #include "Object3D.h"
 #include "Player.h"
 #include "Scene3D.h"
-#include "Scene3DTestSupport.h"
 #include "SoundManager.h"
 #include "SpriteManager.h"
 #include "TestSupport.h"
