@@ -4,7 +4,7 @@
 #include "DeviceManager.h"
 #include "ErrorsManager.h"
 #include "Scene3D.h"
-#include "WorldFileIO.h"
+#include "WorldFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -628,10 +628,7 @@ void WorldIndexator::calculateStaticShadowsAll()
 
 void WorldIndexator::saveWorldToFile(FILE* file) const
 {
-    for (int axis = 0; axis < 3; ++axis)
-        WorldFileIO::writeInt(file, tableRegionStart[axis]);
-    for (int axis = 0; axis < 3; ++axis)
-        WorldFileIO::writeInt(file, tableRegionSize[axis]);
+    WorldFile::writeTableHeader(file, tableRegionStart, tableRegionSize);
     for (int x = 0; x < tableRegionSize.x(); ++x)
         for (int y = 0; y < tableRegionSize.y(); ++y)
             for (int z = 0; z < tableRegionSize.z(); ++z) {
@@ -641,13 +638,10 @@ void WorldIndexator::saveWorldToFile(FILE* file) const
             }
 }
 
-void WorldIndexator::loadWorldFromFile(FILE* file)
+int WorldIndexator::loadWorldFromFile(FILE* file)
 {
     Int3 start, size;
-    for (int axis = 0; axis < 3; ++axis)
-        WorldFileIO::readInt(file, start[axis]);
-    for (int axis = 0; axis < 3; ++axis)
-        WorldFileIO::readInt(file, size[axis]);
+    WorldFile::readTableHeader(file, start, size);
     Long3 const last = widen(start) + widen(size) - Long3(1, 1, 1);
     if (!mayInclude({widen(start), last})) {
         Errors::printError("world file: region table from " + std::to_string(start.x()) + "x" +
@@ -655,15 +649,17 @@ void WorldIndexator::loadWorldFromFile(FILE* file)
                            std::to_string(size.x()) + "x" + std::to_string(size.y()) + "x" +
                            std::to_string(size.z()) + " refused: more than " + std::to_string(MAX_TABLE_SLOTS) +
                            " regions");
-        return;
+        return 0;
     }
     rescaleTableRegionsToInclude(start);
     rescaleTableRegionsToInclude(Int3(int(last.x()), int(last.y()), int(last.z())));
+    int skipped = 0;
     for (int x = 0; x < size.x(); ++x)
         for (int y = 0; y < size.y(); ++y)
             for (int z = 0; z < size.z(); ++z) {
                 WorldRegion* const region = regionAt(start + Int3(x, y, z) - tableRegionStart);
-                region->loadFromFile(file, false);
-                region->loadFromFile(file, true);
+                skipped += region->loadFromFile(file, false);
+                skipped += region->loadFromFile(file, true);
             }
+    return skipped;
 }

@@ -73,7 +73,9 @@ public:
 
     // ---- world file ----
     void saveWorldToFile(FILE* file) const;
-    void loadWorldFromFile(FILE* file);
+    // Answers how many elements were left out for a coordinate that is not
+    // finite.
+    int loadWorldFromFile(FILE* file);
 
     BasicVector<3u, int> const& getTableRegionStart() const { return tableRegionStart; }
     BasicVector<3u, int> const& getTableRegionSize() const { return tableRegionSize; }

@@ -8,7 +8,7 @@
 #include "Scene3D.h"
 #include "Sprite.h"
 #include "VBO.h"
-#include "WorldFileIO.h"
+#include "WorldFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,35 +72,6 @@ bool eraseFirstAt(std::vector<Element>& elements, BasicVector<3u, float> const& 
             return true;
         }
     return false;
-}
-
-template <typename Element>
-void saveElements(FILE* file, std::vector<Element> const& elements)
-{
-    WorldFileIO::writeInt(file, static_cast<int>(elements.size()));
-    WorldFileIO::writeInt(file, 0);
-    for (Element const& element : elements)
-        element.saveToFile(file);
-}
-
-template <typename Element>
-void loadElements(FILE* file, std::vector<Element>& elements)
-{
-    int count = 0;
-    WorldFileIO::readInt(file, count);
-    int extraBytes = 0;
-    if (!WorldFileIO::readInt(file, extraBytes))
-        extraBytes = -1;
-    // A count larger than the file stops at its end.
-    for (int i = 0; i < count; ++i) {
-        int const next = std::getc(file);
-        if (next == EOF)
-            break;
-        std::ungetc(next, file);
-        elements.emplace_back(file);
-    }
-    if (extraBytes > 0)
-        std::fseek(file, extraBytes, SEEK_CUR);
 }
 
 }
@@ -289,20 +260,22 @@ void WorldRegion::addCustomObject(CustomObject&& object)
 void WorldRegion::saveToFile(FILE* file, bool objects) const
 {
     if (objects)
-        saveElements(file, customObjects);
+        WorldFile::writeObjects(file, customObjects);
     else
-        saveElements(file, cubeZones);
+        WorldFile::writeBoxes(file, cubeZones);
 }
 
-void WorldRegion::loadFromFile(FILE* file, bool objects)
+int WorldRegion::loadFromFile(FILE* file, bool objects)
 {
+    int skipped = 0;
     if (objects) {
         dropBatch_();
-        loadElements(file, customObjects);
+        WorldFile::readObjects(file, customObjects, skipped);
     } else {
         clearStatic();
-        loadElements(file, cubeZones);
+        WorldFile::readBoxes(file, cubeZones, skipped);
     }
+    return skipped;
 }
 
 bool WorldRegion::isThere3DIntersectionPoint(BasicVector<3u, float> const& point) const

@@ -66,8 +66,9 @@ public:
     // One half of the region's world-file entry: boxes (false) or objects.
     void saveToFile(FILE* file, bool objects) const;
     // Appends the half's elements; a count past the end of the file reads
-    // what is there.
-    void loadFromFile(FILE* file, bool objects);
+    // what is there. Elements with a coordinate that is not finite are left
+    // out; answers how many.
+    int loadFromFile(FILE* file, bool objects);
 
     bool isThere3DIntersectionPoint(BasicVector<3u, float> const& point) const;
     bool isThere3DIntersection(BasicVector<3u, float> const& first, BasicVector<3u, float> const& second,

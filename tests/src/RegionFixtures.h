@@ -8,6 +8,7 @@
 #include "CubeTypeManager.h"
 #include "DeviceManager.h"
 #include "Scene3D.h"
+#include "WorldFileFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +20,8 @@ namespace regionfixtures {
 typedef BasicVector<3u, float> P3;
 typedef BasicVector<3u, int> I3;
 
-inline std::string int32(int value)
-{
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = char((unsigned(value) >> (8 * i)) & 0xff);
-    return bytes;
-}
-
-inline std::string float32(float value)
-{
-    int raw;
-    std::memcpy(&raw, &value, 4);
-    return int32(raw);
-}
+using worldbytes::float32;
+using worldbytes::int32;
 
 inline std::string objectRecord(P3 const& position, int typeId)
 {
