@@ -507,6 +507,53 @@ TEST_F(WorldTest, SceneShowsTheSkyUnfoggedAndThePlayerLitInFront)
         EXPECT_EQ(skyAhead, pixels.rgb(sky.x(), sky.y())) << sky.x() << ", " << sky.y();
 }
 
+TEST_F(WorldTest, RegionsAreDrawnUnderTheFogOfTheVisibleDistance)
+{
+    // A wall facing the camera, whose face lies 1030 units ahead of it.
+    addSolidBox(Float3(10, 0, -1010), Float3(310, 300, -1000));
+    world->fogColor = Color4(0, 255, 0, 255);
+    auto wall = [&] {
+        for (int i = 0; i < 2; ++i) {
+            frame();
+            drawScene();
+        }
+        return drawScene().rgb(90, 50);
+    };
+    world->setDistanceVision(3000);
+    EXPECT_TRUE(testsupport::rgbNear(Rgb(200, 200, 200), wall(), 2));
+    // The fog thickens from 825 to 1100 units: a quarter of the wall's own
+    // colour is left.
+    world->setDistanceVision(1100);
+    Rgb const fogged = wall();
+    EXPECT_TRUE(testsupport::rgbNear(Rgb(51, 241, 51), fogged, 8)) << fogged;
+}
+
+TEST_F(WorldTest, OverlaysAreTheEditorsInEditorModeAndThePlacementsInGameMode)
+{
+    // The overlays' wireframes are pure red, unlit, unlike the player's
+    // figure.
+    Rgb const red(255, 0, 0);
+    auto overlayPixels = [&] {
+        frame();
+        drawScene();
+        testsupport::Pixels const pixels = drawScene();
+        return pixels.width * pixels.height - pixels.countDifferent(0, 0, pixels.width, pixels.height, red);
+    };
+    EXPECT_EQ(0, overlayPixels());
+    // At the point the player's camera looks at.
+    world->startCubeCreation(Float3(0, 10, 0));
+    EXPECT_GT(overlayPixels(), 0);
+
+    // Once confirmed and polled it is gone; the editor's camera looks at its
+    // cursor marker.
+    key(' ');
+    Int3 first, second;
+    ASSERT_TRUE(world->manageCubeCreation(first, second));
+    EXPECT_EQ(0, overlayPixels());
+    key('a');
+    EXPECT_GT(overlayPixels(), 0);
+}
+
 TEST_F(WorldTest, TheEditorOverlayIsDrawnInEditorModeOnly)
 {
     auto layer = [&] {
