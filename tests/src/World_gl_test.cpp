@@ -375,13 +375,7 @@ TEST_F(WorldTest, JumpsOffACubeFloorAtBothFrameRates)
 {
     // A floor from y -10 to 0 under the player.
     addSolidBox(Float3(10, -10, 10), Float3(310, 0, 310));
-    struct Case {
-        int64_t period;
-        float peak;
-        int landingStep;
-    };
-    Case const cases[] = {{10000, 25.42f, 83}, {16667, 25.0f, 49}};
-    for (Case const& c : cases) {
+    for (playerfixtures::JumpCase const& c : playerfixtures::JUMP_CASES) {
         SCOPED_TRACE(c.period);
         player().setPosition(Float3(160, 0, 160));
         frame(c.period);
@@ -389,16 +383,10 @@ TEST_F(WorldTest, JumpsOffACubeFloorAtBothFrameRates)
         ASSERT_EQ(Float3(160, 0, 160), player().getPosition());
 
         hold(' ');
-        float peak = 0;
-        int step = 0;
-        do {
-            frame(c.period);
-            ++step;
-            peak = std::max(peak, player().getPosition().y());
-        } while (player().verticalSpeed != 0.0f && step < 200);
+        playerfixtures::Jump const jump = playerfixtures::measureJump(player(), [&] { frame(c.period); });
         hold(' ', false);
-        EXPECT_EQ(c.landingStep, step);
-        EXPECT_NEAR(c.peak, peak, 0.01f);
+        EXPECT_EQ(c.landingStep, jump.steps);
+        EXPECT_NEAR(c.peak, jump.peak, 0.01f);
         EXPECT_GE(player().getPosition().y(), 0.0f);
     }
 }
