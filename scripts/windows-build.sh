@@ -13,6 +13,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${KELVANE_WINDOWS_JOBS:-4}
 started=$SECONDS
+echo "==== Windows build (mingw-w64; tests under wine64)"
 
 cache=$(bash scripts/windows-libraries.sh | tail -1)
 echo "-- Windows libraries ready in $((SECONDS - started)) s ($cache)"
