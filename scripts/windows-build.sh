@@ -27,32 +27,49 @@ for arch in x86_64 i686; do
   echo "-- Windows $arch built at $((SECONDS - started)) s"
 done
 
-# The tests under wine64, in a throw-away prefix. Without a display a real
-# message box returns at once instead of waiting for a click, so a fatal path
-# that no test expected ends its test instead of hanging it.
+# The tests under wine64, in a throw-away prefix. GL tests get a display
+# (Xvfb) and replace the message box; the others run without a display, where
+# a real message box returns at once instead of waiting for a click, so a
+# fatal path that no test expected ends its test instead of hanging it.
+source scripts/xvfb.sh
+start_xvfb
+gl_display=$DISPLAY
+unset DISPLAY
 wine_prefix=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-wine.XXXXXX")
 cleanup() {
   WINEPREFIX="$wine_prefix" wineserver -k 2>/dev/null || true
   rm -rf "$wine_prefix"
+  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 export WINEPREFIX="$wine_prefix" WINEDEBUG=-all
-unset DISPLAY
 wine wineboot -i >/dev/null 2>&1 || true
 
 failed=()
 build="$root/build-windows-x86_64"
-while read -r test; do
-  [ -n "$test" ] || continue
-  log="$build/$test.log"
-  if (cd "$build" && timeout 300 wine "./$test.exe" >"$log" 2>&1); then
-    echo "   $(grep -E '^\[  PASSED  \]' "$log" | tr -d '\r') $test"
-  else
-    failed+=("$test")
-    echo "   FAILED $test"
-    tail -40 "$log"
-  fi
-done < "$build/windows-tests.txt"
+run_tests() {
+  local display=$1 test log
+  shift
+  for test in "$@"; do
+    log="$build/$test.log"
+    if (cd "$build" && DISPLAY=$display timeout 300 wine "./$test.exe" >"$log" 2>&1); then
+      echo "   $(grep -E '^\[  PASSED  \]' "$log" | tr -d '\r') $test"
+    else
+      failed+=("$test")
+      echo "   FAILED $test"
+      tail -40 "$log"
+    fi
+  done
+}
+mapfile -t tests < <(grep -v '_gl_test$' "$build/windows-tests.txt" | grep .)
+mapfile -t gl_tests < <(grep '_gl_test$' "$build/windows-tests.txt" || true)
+run_tests "" "${tests[@]}"
+# wine's desktop keeps the display it started with: start it anew on Xvfb.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+if [ ${#gl_tests[@]} -ne 0 ]; then
+  run_tests "$gl_display" "${gl_tests[@]}"
+fi
 
 echo "-- Windows step: $((SECONDS - started)) s"
 if [ ${#failed[@]} -ne 0 ]; then
