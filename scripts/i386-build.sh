@@ -53,8 +53,8 @@ echo "-- i386 built in $((SECONDS - started)) s"
 
 # Test discovery and runs go through qemu-i386 (the toolchain's emulator).
 # Left out: the wave-device test that closes its device at once expects the
-# mixer to have written samples by then; under emulation the file holds only
-# its header, which is a matter of timing, not of the i386 build.
+# mixer to have written samples by then; whether it has is a matter of timing
+# (the file often holds only its header, in the 64-bit build too), not of i386.
 source scripts/xvfb.sh
 start_xvfb
 export ALSOFT_DRIVERS=null
