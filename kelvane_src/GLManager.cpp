@@ -43,6 +43,11 @@ BasicVector<2u, int> windowSize;
 // glutInit may keep argv[0]: the copy lives as long as the process.
 std::string programPathCopy;
 
+// Set once the window manager has closed the window: from then on nothing
+// that needs the window (size query, swap, pointer warp) may run, or freeglut
+// ends the process.
+bool windowClosed = false;
+
 // ---- mouse state ----
 
 std::vector<MouseEvent> mouseEvents;
@@ -74,6 +79,11 @@ void recordMotion(int x, int y, bool buttonHeld)
 // display callback; drawing happens in the program's own loop.
 void displayFunc()
 {
+}
+
+void closeFunc()
+{
+    windowClosed = true;
 }
 
 void writeExtensionsFile()
@@ -244,6 +254,11 @@ void GLManager::init(std::string const& programPath, char const* title, int widt
     glutCreateWindow(title);
 #endif
 
+    windowClosed = false;
+    // The close button ends the game through its own shutdown, not inside
+    // the window system's event processing.
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    glutCloseFunc(closeFunc);
     glutDisplayFunc(displayFunc);
     glutMouseFunc(mouseFunc);
     glutMotionFunc(motionFunc);
@@ -310,6 +325,12 @@ void GLManager::init(std::string const& programPath, char const* title, int widt
 
 uint32_t GLManager::loopEvent()
 {
+    if (windowClosed) {
+        if (keyboardManager != NULL)
+            keyboardManager->keyEvents.clear();
+        mouseEvents.clear();
+        return 0u;
+    }
     BasicVector<2u, int> const polledSize(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
     if (polledSize != windowSize)
         applyWindowSize(polledSize);
@@ -415,11 +436,13 @@ bool GLManager::isFullscreen() const
 
 bool GLManager::isWindowDestroyed() const
 {
-    return glutGetWindow() == 0;
+    return windowClosed || glutGetWindow() == 0;
 }
 
 void GLManager::setMode(bool fullscreen, int width, int height)
 {
+    if (windowClosed)
+        return;
 #ifdef _WIN32
     applyDisplayMode(fullscreen, width, height);
 #else
@@ -433,11 +456,15 @@ void GLManager::setMode(bool fullscreen, int width, int height)
 
 void GLManager::setMouseCursorVisible(bool visible)
 {
+    if (windowClosed)
+        return;
     glutSetCursor(visible ? GLUT_CURSOR_RIGHT_ARROW : GLUT_CURSOR_NONE);
 }
 
 void GLManager::setMousePosition(BasicVector<2u, int> const& position)
 {
+    if (windowClosed)
+        return;
     glutWarpPointer(position.x(), position.y());
 }
 

@@ -63,6 +63,8 @@ public:
     int64_t getLastFramePeriod() const;
     BasicVector<2u, int> const& getWindowRealSize() const;
     bool isFullscreen() const;
+    // True once the window manager has closed the window (its close button):
+    // the frame steps that follow skip everything that needs the window.
     bool isWindowDestroyed() const;
     // On Linux only (true, -1, -1) acts: native full screen. The Windows build
     // also switches the display to a full-screen size, and back to windowed
