@@ -2,10 +2,13 @@
 
 #include "DemoCubeTextures.h"
 #include "DemoMenus.h"
+#include "DemoObjectModels.h"
 #include "DemoPictures.h"
 #include "DemoPlayerModel.h"
+#include "DemoScript.h"
 #include "DemoSky.h"
 #include "DemoSounds.h"
+#include "DemoWorld.h"
 
 #include <filesystem>
 #include <iostream>
@@ -51,6 +54,21 @@ std::vector<DemoGenerator::Asset> makeAssets()
                       DemoPlayerModel::writeTexture});
     assets.push_back({"sound/walk.wav", DemoSounds::writeWalk});
     assets.push_back({"sound/jump.wav", DemoSounds::writeJump});
+    for (int frame = 0; frame < DemoObjectModels::CRYSTAL_FRAMES; ++frame)
+        assets.push_back({"obj_objects/" + DemoObjectModels::getCrystalFrameName(frame),
+                          [frame](std::string const& path) {
+                              return DemoObjectModels::writeCrystalFrame(frame, path);
+                          }});
+    assets.push_back({std::string("obj_objects/") + DemoObjectModels::LANTERN_FILE,
+                      DemoObjectModels::writeLantern});
+    assets.push_back({std::string("obj_objects/") + DemoObjectModels::MATERIAL_FILE,
+                      DemoObjectModels::writeMaterials});
+    assets.push_back({std::string("obj_objects/") + DemoObjectModels::TEXTURE_FILE,
+                      DemoObjectModels::writeTexture});
+    assets.push_back({DemoScript::COUNTER_ICON, DemoObjectModels::writeCounterIcon});
+    assets.push_back({"world.lua", DemoScript::writeScript});
+    // Last: the world is built from the pictures written above.
+    assets.push_back({"world.dat", DemoWorld::writeWorld});
     return assets;
 }
 

@@ -40,7 +40,8 @@ TEST(MakeDemo, WritesEveryFileTheGameReads)
         "skybox/bottom.png", "skybox/left.png", "skybox/right.png", "skybox/front.png",
         "skybox/back.png", "obj_player/player_frame1.obj", "obj_player/player_frame2.obj",
         "obj_player/player_frame3.obj", "obj_player/player_frame4.obj",
-        "obj_player/player_frame5.obj", "sound/walk.wav", "sound/jump.wav",
+        "obj_player/player_frame5.obj", "sound/walk.wav", "sound/jump.wav", "world.dat",
+        "world.lua",
     };
     for (char const* name : required) {
         SCOPED_TRACE(name);
@@ -77,6 +78,17 @@ TEST(MakeDemo, RefusesAMissingOrUnwritableFolder)
     testsupport::ProcessResult const inTheWay = testsupport::runProcess({makeDemo, "game"});
     EXPECT_EQ(1, inTheWay.exitCode);
     EXPECT_EQ("make_demo: can't create 'game/default_font.png'\n", inTheWay.err);
+}
+
+TEST(MakeDemo, SaysThatTheWorldNeedsADisplay)
+{
+    testsupport::TempDir dir;
+    testsupport::ProcessResult const run =
+        testsupport::runProcess({"/usr/bin/env", "-u", "DISPLAY", makeDemo, "game"});
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_EQ("make_demo: 'game/world.dat' needs a display (set DISPLAY)\n", run.err);
+    // Everything before the world is written.
+    EXPECT_FALSE(testsupport::readFile("game/world.lua").empty());
 }
 
 }
