@@ -6,8 +6,11 @@
 
 #include "../kelvane_src/SoundFixtures.h"
 #include "CubeFixtures.h"
+#include "Player.h"
 #include "TestSupport.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -42,6 +45,36 @@ inline void writePlayerFiles()
     }
     testsupport::writeFile("sound/walk.wav", fixtures::squareWaveWav(3000));
     testsupport::writeFile("sound/jump.wav", fixtures::squareWaveWav(3000));
+}
+
+
+// A jump from level ground at a steady frame period: rising by
+// period * 0.000125 and falling by period^2 * 0.000003 / 10000 more every
+// frame, it peaks and lands after so many steps.
+struct JumpCase {
+    int64_t period;
+    float peak;
+    int landingStep;
+};
+JumpCase const JUMP_CASES[] = {{10000, 25.42f, 83}, {16667, 25.0f, 49}};
+
+struct Jump {
+    float peak;
+    int steps;
+};
+
+// Runs step() (one frame, the jump key held) until the player's vertical
+// speed is 0 again, at most 200 times.
+template <typename Step>
+Jump measureJump(Player const& player, Step step)
+{
+    Jump jump = {0.0f, 0};
+    do {
+        step();
+        ++jump.steps;
+        jump.peak = std::max(jump.peak, player.getPosition().y());
+    } while (player.verticalSpeed != 0.0f && jump.steps < 200);
+    return jump;
 }
 
 }

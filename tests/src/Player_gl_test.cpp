@@ -133,15 +133,7 @@ protected:
 
 TEST_F(PlayerTest, JumpHeightAndLandingStepAtBothFrameRates)
 {
-    struct Case {
-        int64_t period;
-        float peak;
-        int landingStep;
-    };
-    // Rising by period * 0.000125 and falling by period^2 * 0.000003 / 10000
-    // more every frame.
-    Case const cases[] = {{10000, 25.42f, 83}, {16667, 25.0f, 49}};
-    for (Case const& c : cases) {
+    for (playerfixtures::JumpCase const& c : playerfixtures::JUMP_CASES) {
         SCOPED_TRACE(c.period);
         player->setPosition(Float3(0, 0, 0));
         frame(c.period); // lands on the floor
@@ -149,18 +141,15 @@ TEST_F(PlayerTest, JumpHeightAndLandingStepAtBothFrameRates)
 
         // Held all along: no second jump in the air.
         hold(' ');
-        float peak = 0.0f;
         int step = 0;
-        do {
+        playerfixtures::Jump const jump = playerfixtures::measureJump(*player, [&] {
             frame(c.period);
-            ++step;
-            peak = std::max(peak, player->getPosition().y());
-            if (step == 1) {
+            if (++step == 1) {
                 EXPECT_TRUE(sound("sound/jump.wav").isPlaying());
             }
-        } while (player->verticalSpeed != 0.0f && step < 200);
-        EXPECT_EQ(c.landingStep, step);
-        EXPECT_NEAR(c.peak, peak, 0.01f);
+        });
+        EXPECT_EQ(c.landingStep, jump.steps);
+        EXPECT_NEAR(c.peak, jump.peak, 0.01f);
         EXPECT_GE(player->getPosition().y(), 0.0f);
 
         // Back on the ground: the held key jumps again.

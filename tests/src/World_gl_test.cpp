@@ -375,13 +375,7 @@ TEST_F(WorldTest, JumpsOffACubeFloorAtBothFrameRates)
 {
     // A floor from y -10 to 0 under the player.
     addSolidBox(Float3(10, -10, 10), Float3(310, 0, 310));
-    struct Case {
-        int64_t period;
-        float peak;
-        int landingStep;
-    };
-    Case const cases[] = {{10000, 25.42f, 83}, {16667, 25.0f, 49}};
-    for (Case const& c : cases) {
+    for (playerfixtures::JumpCase const& c : playerfixtures::JUMP_CASES) {
         SCOPED_TRACE(c.period);
         player().setPosition(Float3(160, 0, 160));
         frame(c.period);
@@ -389,16 +383,10 @@ TEST_F(WorldTest, JumpsOffACubeFloorAtBothFrameRates)
         ASSERT_EQ(Float3(160, 0, 160), player().getPosition());
 
         hold(' ');
-        float peak = 0;
-        int step = 0;
-        do {
-            frame(c.period);
-            ++step;
-            peak = std::max(peak, player().getPosition().y());
-        } while (player().verticalSpeed != 0.0f && step < 200);
+        playerfixtures::Jump const jump = playerfixtures::measureJump(player(), [&] { frame(c.period); });
         hold(' ', false);
-        EXPECT_EQ(c.landingStep, step);
-        EXPECT_NEAR(c.peak, peak, 0.01f);
+        EXPECT_EQ(c.landingStep, jump.steps);
+        EXPECT_NEAR(c.peak, jump.peak, 0.01f);
         EXPECT_GE(player().getPosition().y(), 0.0f);
     }
 }
@@ -505,6 +493,53 @@ TEST_F(WorldTest, SceneShowsTheSkyUnfoggedAndThePlayerLitInFront)
     EXPECT_EQ(0, figure[2]);
     for (Int2 const& sky : {Int2(92, 60), Int2(100, 20), Int2(110, 100), Int2(60, 100)})
         EXPECT_EQ(skyAhead, pixels.rgb(sky.x(), sky.y())) << sky.x() << ", " << sky.y();
+}
+
+TEST_F(WorldTest, RegionsAreDrawnUnderTheFogOfTheVisibleDistance)
+{
+    // A wall facing the camera, whose face lies 1030 units ahead of it.
+    addSolidBox(Float3(10, 0, -1010), Float3(310, 300, -1000));
+    world->fogColor = Color4(0, 255, 0, 255);
+    auto wall = [&] {
+        for (int i = 0; i < 2; ++i) {
+            frame();
+            drawScene();
+        }
+        return drawScene().rgb(90, 50);
+    };
+    world->setDistanceVision(3000);
+    EXPECT_TRUE(testsupport::rgbNear(Rgb(200, 200, 200), wall(), 2));
+    // The fog thickens from 825 to 1100 units: a quarter of the wall's own
+    // colour is left.
+    world->setDistanceVision(1100);
+    Rgb const fogged = wall();
+    EXPECT_TRUE(testsupport::rgbNear(Rgb(51, 241, 51), fogged, 8)) << fogged;
+}
+
+TEST_F(WorldTest, OverlaysAreTheEditorsInEditorModeAndThePlacementsInGameMode)
+{
+    // The overlays' wireframes are pure red, unlit, unlike the player's
+    // figure.
+    Rgb const red(255, 0, 0);
+    auto overlayPixels = [&] {
+        frame();
+        drawScene();
+        testsupport::Pixels const pixels = drawScene();
+        return pixels.width * pixels.height - pixels.countDifferent(0, 0, pixels.width, pixels.height, red);
+    };
+    EXPECT_EQ(0, overlayPixels());
+    // At the point the player's camera looks at.
+    world->startCubeCreation(Float3(0, 10, 0));
+    EXPECT_GT(overlayPixels(), 0);
+
+    // Once confirmed and polled it is gone; the editor's camera looks at its
+    // cursor marker.
+    key(' ');
+    Int3 first, second;
+    ASSERT_TRUE(world->manageCubeCreation(first, second));
+    EXPECT_EQ(0, overlayPixels());
+    key('a');
+    EXPECT_GT(overlayPixels(), 0);
 }
 
 TEST_F(WorldTest, TheEditorOverlayIsDrawnInEditorModeOnly)
