@@ -67,7 +67,7 @@ function lua_loop()
     setColor(255, 255, 255, 255)
     draw2DSprite(counterIcon, 16, 16)
     drawText("Crystals: " .. getGlobalVar("crystals"), 56, 24)
-    drawText("Arrows or E D S F: walk   Space: jump   G: save   L: load   Esc: menu", 16, height - 30)
+    drawText("Arrows, E D S F: walk  Space: jump  G: save  L: load  Esc: menu", 16, height - 30)
     if getTime() < messageUntil then
         drawTextCenter(message)
     end

@@ -14,12 +14,10 @@
 #include "Sprite.h"
 #include "SpriteManager.h"
 #include "World.h"
-#include "WorldFileIO.h"
 
 #include <cctype>
 #include <cstdint>
 #include <iostream>
-#include <map>
 #include <vector>
 
 namespace {
@@ -268,33 +266,12 @@ void LuaManager::drawMenusAndPointer_()
 
 void LuaManager::saveVariablesAndValues(FILE* file) const
 {
-    std::map<std::string, int, Utils::Ltstr> const& store = *luaFuncs->getVariablesAndValues();
-    WorldFileIO::writeInt(file, static_cast<int>(store.size()));
-    for (auto const& entry : store) {
-        WorldFileIO::writeString(file, entry.first);
-        WorldFileIO::writeInt(file, entry.second);
-    }
+    LuaFuncs::saveVariablesAndValues(file);
 }
 
 void LuaManager::loadVariablesAndValues(FILE* file)
 {
-    luaFuncs->clearVariablesAndValues();
-    int read = 0;
-    WorldFileIO::readInt(file, read);
-    uint32_t count = static_cast<uint32_t>(read);
-    // A count beyond the file's records ends with the file: no loop over
-    // records that are not there. A length beyond the file reads what is
-    // left.
-    while (count > 0 && !WorldFileIO::isAtEnd(file)) {
-        int length = 0;
-        WorldFileIO::readInt(file, length);
-        std::string const name = WorldFileIO::readString(file, length);
-        int value = 0;
-        if (!WorldFileIO::readInt(file, value))
-            value = -1;
-        luaFuncs->setVariableAndValue(name, value);
-        --count;
-    }
+    LuaFuncs::loadVariablesAndValues(file);
 }
 
 bool LuaManager::saveGameSave(std::string const& fileName) const

@@ -39,8 +39,7 @@ public:
     void reloadScriptFile(std::string const& fileName, World* parWorld);
     void unloadScriptFile();
 
-    // The script variables' half of a game save. Reading empties the store
-    // first and stops at the first record the file does not hold.
+    // The script variables' half of a game save (the bridge's store).
     void saveVariablesAndValues(FILE* file) const;
     void loadVariablesAndValues(FILE* file);
     // A whole game save. The save replaces the file only once it is
