@@ -18,6 +18,7 @@
 #include <GL/glu.h>
 #ifndef _WIN32
 #include <GL/glx.h>
+#include <X11/Xlib.h>
 #endif
 
 #include <cstddef>
@@ -84,6 +85,33 @@ void displayFunc()
 void closeFunc()
 {
     windowClosed = true;
+}
+
+#ifndef _WIN32
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+#endif
+
+// The window system has destroyed the window, but its GL context is still
+// current: release it, so that the drawing left in this frame goes nowhere
+// instead of reaching for the window.
+void releaseClosedWindowContext()
+{
+#ifdef _WIN32
+    wglMakeCurrent(NULL, NULL);
+#else
+    Display* const display = glXGetCurrentDisplay();
+    if (display == NULL)
+        return;
+    // The driver's last requests name the destroyed window; their errors
+    // would end the process through Xlib's default handler.
+    XErrorHandler const previous = XSetErrorHandler(ignoreXError);
+    glXMakeCurrent(display, None, NULL);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+#endif
 }
 
 void writeExtensionsFile()
@@ -348,6 +376,8 @@ uint32_t GLManager::loopEvent()
     int64_t const t2 = Utils::getMicrosecondTime();
 
     glutMainLoopEvent();
+    if (windowClosed)
+        releaseClosedWindowContext();
 
     int64_t const t3 = Utils::getMicrosecondTime();
     int64_t const period = t3 - timeLastFrame;
@@ -483,7 +513,8 @@ void GLManager::setColor(unsigned char alpha, unsigned char red, unsigned char g
 
 BasicVector<4u, unsigned char> GLManager::getColor() const
 {
-    GLfloat colour[4];
+    // Zero when there is no context to ask (after the window was closed).
+    GLfloat colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     glGetFloatv(GL_CURRENT_COLOR, colour);
     return BasicVector<4u, unsigned char>(static_cast<unsigned char>(colour[0] * 255.0f),
                                           static_cast<unsigned char>(colour[1] * 255.0f),
