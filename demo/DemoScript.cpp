@@ -67,7 +67,7 @@ function lua_loop()
     setColor(255, 255, 255, 255)
     draw2DSprite(counterIcon, 16, 16)
     drawText("Crystals: " .. getGlobalVar("crystals"), 56, 24)
-    drawText("Arrows, E D S F: walk  Space: jump  G: save  L: load  Esc: menu", 16, height - 30)
+    drawText("Walk: E D S F  Jump: space  Save: G  Load: L  Menu: Esc", 16, height - 30)
     if getTime() < messageUntil then
         drawTextCenter(message)
     end
@@ -75,7 +75,7 @@ end
 
 -- ---- type 0: crystals that turn; walking into one collects it ----
 
-crystalSpots = { {100, 60}, {-100, 100}, {200, -150}, {-60, -200}, {260, 120},
+crystalSpots = { {100, 60}, {-100, 100}, {260, -150}, {-60, -200}, {260, 120},
                  {-220, -40}, {40, 260}, {-300, 240} }
 
 function lua_load_0()

@@ -60,7 +60,7 @@ CubeTypes addCubeTypes(IndexedWorld& world)
     return types;
 }
 
-// Boxes in cube indices, the larger corner exclusive; one cube is 20 units
+// Boxes in cube indices, the larger corner exclusive; one cube is 10 units
 // and the ground's top is at height 0.
 struct Box {
     Cube3 from;
@@ -101,8 +101,8 @@ struct Object {
 
 std::vector<Object> const objects = {
     {100.0f, 0.0f, 60.0f, DemoWorld::CRYSTAL},   {-100.0f, 0.0f, 100.0f, DemoWorld::CRYSTAL},
-    {200.0f, 0.0f, -150.0f, DemoWorld::CRYSTAL}, {-60.0f, 0.0f, -200.0f, DemoWorld::CRYSTAL},
-    {400.0f, 60.0f, 240.0f, DemoWorld::CRYSTAL}, {-150.0f, 30.0f, 50.0f, DemoWorld::LANTERN},
+    {260.0f, 0.0f, -150.0f, DemoWorld::CRYSTAL}, {-60.0f, 0.0f, -200.0f, DemoWorld::CRYSTAL},
+    {200.0f, 30.0f, 120.0f, DemoWorld::CRYSTAL}, {-150.0f, 30.0f, 50.0f, DemoWorld::LANTERN},
     {150.0f, 30.0f, -60.0f, DemoWorld::LANTERN}, {-10.0f, 30.0f, 560.0f, DemoWorld::LANTERN},
     {40.0f, 0.0f, 40.0f, DemoWorld::FOLLOWER},
 };

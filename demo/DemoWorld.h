@@ -14,9 +14,9 @@ public:
     static int const CRYSTAL = 0;
     static int const LANTERN = 1;
     static int const FOLLOWER = 2;
-    // Half the plain's side in cubes: it reaches 6 regions from the centre
-    // on every side.
-    static int const PLAIN_HALF_SIDE = 96;
+    // Half the plain's side in cubes (of 10 units): it reaches 6 regions of
+    // 320 units from the centre on every side.
+    static int const PLAIN_HALF_SIDE = 192;
 
     // Writes the world file at path; the pictures its cube types name must
     // already be in the same folder (cube_textures/, and the shadow and font

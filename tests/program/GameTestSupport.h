@@ -1,0 +1,331 @@
+// Runs the built game as a user would: in a fresh copy of the demo folder
+// (generated once per test process by the project's generator), on an X
+// server of its own (so that input and screenshots meet no other test's
+// window), with OpenAL's null device, each run with a time limit. Owns the
+// server and the game process it starts.
+#ifndef KELVANE_TESTS_GAMETESTSUPPORT_H
+#define KELVANE_TESTS_GAMETESTSUPPORT_H
+
+#include "TestSupport.h"
+#include "WindowCloseRequest.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <signal.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace gametest {
+
+// Seconds any single game run may take; the sanitizer build is slow.
+int const RUN_SECONDS = 120;
+
+inline void pause(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Forks a child that runs argv with the environment changes given as
+// "NAME=value" (or "-NAME" to remove), its output to the two files; -1 on
+// failure.
+inline pid_t spawn(std::vector<std::string> const& argv, std::vector<std::string> const& env,
+                   std::string const& workDir, std::string const& outFile, std::string const& errFile)
+{
+    pid_t const pid = fork();
+    if (pid != 0)
+        return pid;
+    int const in = open("/dev/null", O_RDONLY);
+    int const out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int const err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || (!workDir.empty() && chdir(workDir.c_str()) != 0))
+        _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    for (std::string const& change : env) {
+        if (change[0] == '-')
+            unsetenv(change.c_str() + 1);
+        else
+            putenv(const_cast<char*>(change.c_str()));
+    }
+    std::vector<char*> args;
+    for (std::string const& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
+// A private Xvfb, the display number chosen by the server itself.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            throw std::runtime_error("pipe failed");
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            int const devNull = open("/dev/null", O_RDWR);
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+            unsetenv("LD_PRELOAD");
+            std::string const fd = std::to_string(fds[1]);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                  "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char digits[32] = {};
+        ssize_t const n = read(fds[0], digits, sizeof(digits) - 1);
+        close(fds[0]);
+        if (n <= 0)
+            throw std::runtime_error("Xvfb did not start");
+        name = ":" + std::to_string(std::atoi(digits));
+    }
+    ~PrivateDisplay()
+    {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    PrivateDisplay(PrivateDisplay const&) = delete;
+    PrivateDisplay& operator=(PrivateDisplay const&) = delete;
+
+    std::string const& getName() const { return name; }
+
+private:
+    pid_t pid;
+    std::string name;
+};
+
+// The demo folder, generated once per process.
+inline std::string const& demoFolder()
+{
+    struct Folder {
+        std::string path;
+        Folder()
+        {
+            char pattern[] = "/tmp/kelvane-demo-XXXXXX";
+            if (mkdtemp(pattern) == nullptr)
+                throw std::runtime_error("mkdtemp failed");
+            path = pattern;
+            PrivateDisplay display;
+            pid_t const pid = spawn({testsupport::binaryPath("demo/make_demo"), path + "/game"},
+                                    {"DISPLAY=" + display.getName(), "-LD_PRELOAD"}, "", path + "/make_demo.out",
+                                    path + "/make_demo.err");
+            int status = 0;
+            waitpid(pid, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                throw std::runtime_error("make_demo failed: " + testsupport::readFile(path + "/make_demo.err"));
+            path += "/game";
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ignored);
+        }
+    };
+    static Folder const folder;
+    return folder.path;
+}
+
+struct Ending {
+    int exitCode = -1; // -1 when ended by a signal or still running
+    int signal = 0;
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+// One game run in a fresh copy of the demo folder, which is the working
+// directory while the object lives.
+class Game {
+public:
+    // script, when not empty, replaces the demo's "world.lua".
+    explicit Game(std::string const& script = "")
+    {
+        std::filesystem::copy(demoFolder(), dir.path(), std::filesystem::copy_options::recursive);
+        if (!script.empty())
+            testsupport::writeFile("world.lua", script);
+    }
+    ~Game()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    Game(Game const&) = delete;
+    Game& operator=(Game const&) = delete;
+
+    std::string const& folder() const { return dir.path(); }
+
+    // Starts Application with these arguments after the program path; with
+    // noArguments it gets no argument at all, not even its path.
+    void start(std::vector<std::string> const& arguments = {}, bool noArguments = false)
+    {
+        std::string const program = testsupport::binaryPath("Application");
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> const env = {"DISPLAY=" + display.getName(), "ALSOFT_DRIVERS=null"};
+        if (!noArguments) {
+            pid = spawn(argv, env, folder(), outPath(), errPath());
+            return;
+        }
+        pid = fork();
+        if (pid == 0) {
+            int const out = open(outPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int const err = open(errPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(err, 2);
+            for (std::string const& change : env)
+                putenv(const_cast<char*>(change.c_str()));
+            char* noArgs[] = {nullptr};
+            execve(program.c_str(), noArgs, environ);
+            _exit(127);
+        }
+    }
+
+    std::string out() const { return testsupport::readFile(outPath()); }
+
+    // Waits until standard output holds text after position from (a byte
+    // offset); false when the game ends or the time limit passes first.
+    bool waitForOutput(std::string const& text, std::size_t from = 0)
+    {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(RUN_SECONDS);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::string const now = out();
+            if (now.size() > from && now.find(text, from) != std::string::npos)
+                return true;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+                std::string const last = out();
+                return last.size() > from && last.find(text, from) != std::string::npos;
+            }
+            pause(20);
+        }
+        return false;
+    }
+
+    // Waits for the end of the game, killing it at the time limit.
+    Ending wait(int seconds = RUN_SECONDS)
+    {
+        Ending ending;
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!ended && waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ending.timedOut = true;
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            pause(20);
+        }
+        pid = -1;
+        if (WIFEXITED(status) && !ending.timedOut)
+            ending.exitCode = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status) && !ending.timedOut)
+            ending.signal = WTERMSIG(status);
+        ending.out = out();
+        ending.err = testsupport::readFile(errPath());
+        return ending;
+    }
+
+    Ending run(std::vector<std::string> const& arguments = {})
+    {
+        start(arguments);
+        return wait();
+    }
+
+    // xdotool on the game's display: real input through the X server.
+    bool xdotool(std::vector<std::string> const& arguments)
+    {
+        std::vector<std::string> argv = {"/usr/bin/env", "-u", "LD_PRELOAD", "DISPLAY=" + display.getName(),
+                                         "/usr/bin/xdotool"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return testsupport::runProcess(argv).exitCode == 0;
+    }
+
+    // A click of the left button at a point of the window (which the server
+    // shows at its top-left corner).
+    bool click(int x, int y)
+    {
+        return xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}) &&
+               xdotool({"click", "1"});
+    }
+
+    // Keys go to the window under the pointer.
+    bool key(std::string const& name)
+    {
+        return xdotool({"mousemove", "--sync", "400", "300"}) && xdotool({"key", name});
+    }
+
+    // What the window manager's close button sends.
+    bool requestClose() { return testsupport::requestWindowClose(display.getName()); }
+
+    // The screen as binary PPM (the window at the top-left corner).
+    struct Screen {
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> rgb;
+        unsigned char const* at(int px, int py) const { return &rgb[(static_cast<size_t>(py) * width + px) * 3]; }
+    };
+    Screen screenshot()
+    {
+        Screen screen;
+        std::string const file = folder() + "/screen.ppm";
+        std::vector<std::string> const argv = {"/usr/bin/env", "-u", "LD_PRELOAD", "DISPLAY=" + display.getName(),
+                                               "/usr/bin/import", "-window", "root", "-depth", "8", file};
+        testsupport::ProcessResult const taken = testsupport::runProcess(argv);
+        if (taken.exitCode != 0) {
+            std::cerr << "import: " << taken.err << std::endl;
+            return screen;
+        }
+        std::string const data = testsupport::readFile(file);
+        // "P6\n<width> <height>\n255\n" then the pixels.
+        std::size_t pos = 2;
+        std::vector<int> header;
+        while (header.size() < 3 && pos < data.size()) {
+            std::size_t const start = data.find_first_of("0123456789", pos);
+            std::size_t const end = data.find_first_not_of("0123456789", start);
+            header.push_back(std::atoi(data.substr(start, end - start).c_str()));
+            pos = end;
+        }
+        if (header.size() != 3 || data.substr(0, 2) != "P6")
+            return screen;
+        screen.width = header[0];
+        screen.height = header[1];
+        screen.rgb.assign(data.begin() + static_cast<long>(pos) + 1, data.end());
+        if (screen.rgb.size() != static_cast<size_t>(screen.width) * screen.height * 3)
+            screen = Screen();
+        return screen;
+    }
+
+private:
+    std::string outPath() const { return folder() + "/game.out"; }
+    std::string errPath() const { return folder() + "/game.err"; }
+
+    testsupport::TempDir dir;
+    PrivateDisplay display;
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
+};
+
+// The fatal report's first line, as the game prints it on standard error.
+inline bool isFatalReport(Ending const& ending)
+{
+    return ending.exitCode == 1 && ending.err.find("ERROR : The program aborted unexpectedly") != std::string::npos;
+}
+
+}
+
+#endif
