@@ -35,6 +35,7 @@ public:
     bool isRunning() const { return running; }
     bool isMainMenuShown() const { return mainMenuShown; }
     bool isOptionsMenuShown() const { return optionsMenuShown; }
+    World* getWorld() const { return world; }
 
     void reloadScriptFile(std::string const& fileName, World* parWorld);
     void unloadScriptFile();
