@@ -558,4 +558,25 @@ TEST(LuaFuncsSaveHalf, ReadingStopsAtTheEndOfADamagedFile)
         EXPECT_EQ(c.loaded, loadedFrom(*bridge, c.bytes)) << c.name;
 }
 
+// ---- the reference for script writers ----
+
+TEST(LuaFuncsReference, EveryRegisteredFunctionIsDocumented)
+{
+    testsupport::TempDir dir;
+    auto bridge = loadScript("");
+    std::string const reference = testsupport::readFile(testsupport::sourcePath("docs/scripting.md"));
+    lua_State* const lua = bridge->getLuaState();
+    int registered = 0;
+    lua_pushnil(lua);
+    while (lua_next(lua, LUA_GLOBALSINDEX) != 0) {
+        if (lua_iscfunction(lua, -1)) {
+            std::string const name = lua_tostring(lua, -2);
+            ++registered;
+            EXPECT_NE(std::string::npos, reference.find("\n### " + name + "(")) << name;
+        }
+        lua_pop(lua, 1);
+    }
+    EXPECT_EQ(59, registered);
+}
+
 }
