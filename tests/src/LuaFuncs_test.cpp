@@ -466,7 +466,7 @@ TEST(LuaFuncsState, SaveAndLoadNamesThatLeaveTheGameFolderAreDropped)
         bridge->callLuaGenericFunction("request");
     };
 
-    for (std::string const& allowed : {"saves/slot 1"s, "..x"s, "x..\\y"s, "a/.b"s, "ok\0/../../x"s}) {
+    for (std::string const& allowed : {"saves/slot 1"s, "..x"s, "x..\\y"s, "a/.b"s, "1:x"s, "ok\0/../../x"s}) {
         request(allowed);
         std::string const kept = allowed.substr(0, allowed.find('\0'));
         EXPECT_EQ(kept, bridge->getSaveGameFile());
