@@ -22,6 +22,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -190,6 +191,34 @@ T* argHandle(lua_State* lua, int index, std::set<T*> const& live)
     return live.count(object) != 0 ? object : nullptr;
 }
 
+// The one argument of the functions that take a handle and nothing else.
+Animated3DModel& soleModelArgument(lua_State* lua)
+{
+    int const argc = lua_gettop(lua);
+    ASSERT_ALWAYS(argc == 1);
+    Animated3DModel* const modelp = argHandle(lua, 1, liveModels);
+    ASSERT_ALWAYS(modelp != 0);
+    return *modelp;
+}
+
+Sprite& soleSpriteArgument(lua_State* lua)
+{
+    int const argc = lua_gettop(lua);
+    ASSERT_ALWAYS(argc == 1);
+    Sprite* const spritep = argHandle(lua, 1, liveSprites);
+    ASSERT_ALWAYS(spritep != 0);
+    return *spritep;
+}
+
+Sound_Abstract& soleSoundArgument(lua_State* lua)
+{
+    int const argc = lua_gettop(lua);
+    ASSERT_ALWAYS(argc == 1);
+    Sound_Abstract* const soundp = argHandle(lua, 1, liveSounds);
+    ASSERT_ALWAYS(soundp != 0);
+    return *soundp;
+}
+
 template <typename T>
 int pushNewHandle(lua_State* lua, T* object, std::set<T*>& live)
 {
@@ -254,7 +283,7 @@ bool staysInGameFolder(std::string const& fileName)
 {
     if (!fileName.empty() && (fileName[0] == '/' || fileName[0] == '\\'))
         return false;
-    if (fileName.size() >= 2 && fileName[1] == ':')
+    if (fileName.size() >= 2 && std::isalpha(static_cast<unsigned char>(fileName[0])) && fileName[1] == ':')
         return false;
     std::size_t start = 0;
     while (start <= fileName.size()) {
@@ -419,22 +448,16 @@ static int luacalled_load3DModelAnimated(lua_State* lua)
 
 static int luacalled_draw3DModel(lua_State* lua)
 {
-    int const argc = lua_gettop(lua);
-    ASSERT_ALWAYS(argc == 1);
-    Animated3DModel* const modelp = argHandle(lua, 1, liveModels);
-    ASSERT_ALWAYS(modelp != 0);
-    modelp->drawNoPos();
+    Animated3DModel& model = soleModelArgument(lua);
+    model.drawNoPos();
     return 0;
 }
 
 static int luacalled_unload3DModel(lua_State* lua)
 {
-    int const argc = lua_gettop(lua);
-    ASSERT_ALWAYS(argc == 1);
-    Animated3DModel* const modelp = argHandle(lua, 1, liveModels);
-    ASSERT_ALWAYS(modelp != 0);
-    liveModels.erase(modelp);
-    delete modelp;
+    Animated3DModel& model = soleModelArgument(lua);
+    liveModels.erase(&model);
+    delete &model;
     return 0;
 }
 
@@ -456,21 +479,15 @@ static int luacalled_setModelAnimationSpeed(lua_State* lua)
 
 static int luacalled_stopModelAnimation(lua_State* lua)
 {
-    int const argc = lua_gettop(lua);
-    ASSERT_ALWAYS(argc == 1);
-    Animated3DModel* const modelp = argHandle(lua, 1, liveModels);
-    ASSERT_ALWAYS(modelp != 0);
-    modelp->playing = false;
+    Animated3DModel& model = soleModelArgument(lua);
+    model.playing = false;
     return 0;
 }
 
 static int luacalled_startModelAnimation(lua_State* lua)
 {
-    int const argc = lua_gettop(lua);
-    ASSERT_ALWAYS(argc == 1);
-    Animated3DModel* const modelp = argHandle(lua, 1, liveModels);
-    ASSERT_ALWAYS(modelp != 0);
-    modelp->playing = true;
+    Animated3DModel& model = soleModelArgument(lua);
+    model.playing = true;
     return 0;
 }
 
@@ -501,12 +518,9 @@ static int luacalled_draw2DSprite(lua_State* lua)
 
 static int luacalled_unload2DSprite(lua_State* lua)
 {
-    int const argc = lua_gettop(lua);
-    ASSERT_ALWAYS(argc == 1);
-    Sprite* const spritep = argHandle(lua, 1, liveSprites);
-    ASSERT_ALWAYS(spritep != 0);
-    liveSprites.erase(spritep);
-    deviceManager->getSpriteManager()->removeSprite(spritep);
+    Sprite& sprite = soleSpriteArgument(lua);
+    liveSprites.erase(&sprite);
+    deviceManager->getSpriteManager()->removeSprite(&sprite);
     return 0;
 }
 
@@ -526,27 +540,27 @@ static void drawCentredOnBlack(Sprite& sprite)
 
 static int luacalled_drawSpriteFullscreen(lua_State* lua)
 {
-    int const argc = lua_gettop(lua);
-    ASSERT_ALWAYS(argc == 1);
-    Sprite* const spritep = argHandle(lua, 1, liveSprites);
-    ASSERT_ALWAYS(spritep != 0);
-    drawCentredOnBlack(*spritep);
+    Sprite& sprite = soleSpriteArgument(lua);
+    drawCentredOnBlack(sprite);
     return 0;
 }
 
 static int luacalled_drawSpriteFullscreenStretched(lua_State* lua)
 {
-    int const argc = lua_gettop(lua);
-    ASSERT_ALWAYS(argc == 1);
-    Sprite* const spritep = argHandle(lua, 1, liveSprites);
-    ASSERT_ALWAYS(spritep != 0);
-    spritep->setSizeDelimiters(viewSize());
-    drawCentredOnBlack(*spritep);
-    spritep->setScale(BasicVector<2u, float>(1.0f, 1.0f));
+    Sprite& sprite = soleSpriteArgument(lua);
+    sprite.setSizeDelimiters(viewSize());
+    drawCentredOnBlack(sprite);
+    sprite.setScale(BasicVector<2u, float>(1.0f, 1.0f));
     return 0;
 }
 
 // ---- script functions: text ----
+
+// The whole text in the default font at scale 1, not bold.
+static void drawTextAt(std::string const& text, int x, int y)
+{
+    font->drawText(BasicVector<2u, int>(x, y), text.c_str(), BasicVector<2u, float>(1.0f, 1.0f), -1, false);
+}
 
 static int luacalled_drawText(lua_State* lua)
 {
@@ -555,7 +569,7 @@ static int luacalled_drawText(lua_State* lua)
     std::string const text = argText(lua, 1, "drawText");
     int const x = argInteger(lua, 2, "drawText");
     int const y = argInteger(lua, 3, "drawText");
-    font->drawText(BasicVector<2u, int>(x, y), text.c_str(), BasicVector<2u, float>(1.0f, 1.0f), -1, false);
+    drawTextAt(text, x, y);
     return 0;
 }
 
@@ -567,7 +581,7 @@ static int luacalled_drawTextCenter(lua_State* lua)
     BasicVector<2u, int> const& view = viewSize();
     int const x = (view.width() - font->getWidth(text.c_str(), -1, 1.0f)) / 2;
     int const y = (view.height() - font->getHeight()) / 2;
-    font->drawText(BasicVector<2u, int>(x, y), text.c_str(), BasicVector<2u, float>(1.0f, 1.0f), -1, false);
+    drawTextAt(text, x, y);
     return 0;
 }
 
@@ -903,21 +917,15 @@ static int luacalled_loadSound(lua_State* lua)
 
 static int luacalled_playSound(lua_State* lua)
 {
-    int const argc = lua_gettop(lua);
-    ASSERT_ALWAYS(argc == 1);
-    Sound_Abstract* const soundp = argHandle(lua, 1, liveSounds);
-    ASSERT_ALWAYS(soundp != 0);
-    soundp->play(false);
+    Sound_Abstract& sound = soleSoundArgument(lua);
+    sound.play(false);
     return 0;
 }
 
 static int luacalled_isPlayingSound(lua_State* lua)
 {
-    int const argc = lua_gettop(lua);
-    ASSERT_ALWAYS(argc == 1);
-    Sound_Abstract* const soundp = argHandle(lua, 1, liveSounds);
-    ASSERT_ALWAYS(soundp != 0);
-    pushFlag(lua, soundp->isPlaying());
+    Sound_Abstract& sound = soleSoundArgument(lua);
+    pushFlag(lua, sound.isPlaying());
     return 1;
 }
 

@@ -1,7 +1,8 @@
 // The bridge between the engine and the game script: owns the script's Lua
 // state, registers the engine's script functions, calls the script's hooks by
 // name, and keeps (as file-level data shared by every bridge) what the script
-// functions and the game manager exchange.
+// functions and the game manager exchange, and which models, sprites and
+// sounds the script holds handles to.
 #ifndef KELVANE_LUAFUNCS_H
 #define KELVANE_LUAFUNCS_H
 

@@ -466,7 +466,7 @@ TEST(LuaFuncsState, SaveAndLoadNamesThatLeaveTheGameFolderAreDropped)
         bridge->callLuaGenericFunction("request");
     };
 
-    for (std::string const& allowed : {"saves/slot 1"s, "..x"s, "x..\\y"s, "a/.b"s, "ok\0/../../x"s}) {
+    for (std::string const& allowed : {"saves/slot 1"s, "..x"s, "x..\\y"s, "a/.b"s, "1:x"s, "ok\0/../../x"s}) {
         request(allowed);
         std::string const kept = allowed.substr(0, allowed.find('\0'));
         EXPECT_EQ(kept, bridge->getSaveGameFile());
@@ -556,6 +556,27 @@ TEST(LuaFuncsSaveHalf, ReadingStopsAtTheEndOfADamagedFile)
     auto bridge = loadScript("");
     for (Case const& c : cases)
         EXPECT_EQ(c.loaded, loadedFrom(*bridge, c.bytes)) << c.name;
+}
+
+// ---- the reference for script writers ----
+
+TEST(LuaFuncsReference, EveryRegisteredFunctionIsDocumented)
+{
+    testsupport::TempDir dir;
+    auto bridge = loadScript("");
+    std::string const reference = testsupport::readFile(testsupport::sourcePath("docs/scripting.md"));
+    lua_State* const lua = bridge->getLuaState();
+    int registered = 0;
+    lua_pushnil(lua);
+    while (lua_next(lua, LUA_GLOBALSINDEX) != 0) {
+        if (lua_iscfunction(lua, -1)) {
+            std::string const name = lua_tostring(lua, -2);
+            ++registered;
+            EXPECT_NE(std::string::npos, reference.find("\n### " + name + "(")) << name;
+        }
+        lua_pop(lua, 1);
+    }
+    EXPECT_EQ(59, registered);
 }
 
 }

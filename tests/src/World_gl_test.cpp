@@ -4,7 +4,6 @@
 #include "Camera.h"
 #include "Colors.h"
 #include "CubeFixtures.h"
-#include "CustomObject.h"
 #include "DeviceManager.h"
 #include "Editor3D.h"
 #include "Font.h"
@@ -15,7 +14,6 @@
 #include "ManualTimeSource.h"
 #include "Player.h"
 #include "PlayerFixtures.h"
-#include "Scene2D.h"
 #include "Scene3D.h"
 #include "ScriptFixtures.h"
 #include "SoundManager.h"
@@ -26,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
