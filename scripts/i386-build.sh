@@ -4,14 +4,15 @@
 # and runs the pure and GL tests under qemu-i386, since this kernel cannot
 # start 32-bit programs itself (GL through the i386 Mesa, on Xvfb).
 #
-# Budget: within 5 minutes on a cold build folder (about 1 to build, 2 for
-# the GL tests under emulation at 4 jobs).
+# Budget: within 6 minutes on a cold build folder with 8 jobs (about 1 to
+# build, the rest for the GL tests under emulation).
 #
-# Env: KELVANE_I386_JOBS (default 4).
+# Env: KELVANE_I386_JOBS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=${KELVANE_I386_JOBS:-4}
+# Every core in CI; 4 on a machine shared with other builds.
+jobs=${KELVANE_I386_JOBS:-$([ "${CI:-}" = true ] && nproc || echo 4)}
 build="$root/build-i386"
 started=$SECONDS
 echo "==== Linux i386 build (tests under qemu-i386)"

@@ -11,7 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=${KELVANE_WINDOWS_JOBS:-4}
+# Every core in CI; 4 on a machine shared with other builds.
+jobs=${KELVANE_WINDOWS_JOBS:-$([ "${CI:-}" = true ] && nproc || echo 4)}
 started=$SECONDS
 echo "==== Windows build (mingw-w64; tests under wine64)"
 

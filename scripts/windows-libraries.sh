@@ -14,7 +14,8 @@ set -euo pipefail
 cache=${KELVANE_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvane-windows}
 # Raise when a recipe below changes: the cache is rebuilt from scratch.
 recipe=1
-jobs=${KELVANE_WINDOWS_JOBS:-4}
+# Every core in CI; 4 on a machine shared with other builds.
+jobs=${KELVANE_WINDOWS_JOBS:-$([ "${CI:-}" = true ] && nproc || echo 4)}
 targets=(x86_64 i686)
 
 done_stamp() { echo "$cache/$1/.built-$recipe"; }
