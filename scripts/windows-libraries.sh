@@ -75,7 +75,10 @@ fetch_sources() {
 unpack() {
   local package=$1 build=$2 tarball
   tarball=$(ls "$cache/sources/${package}_"*.orig.tar.* 2>/dev/null | head -1)
-  [ -n "$tarball" ] || return 1
+  if [ -z "$tarball" ]; then
+    log "no source of $package in $cache/sources"
+    return 1
+  fi
   local before after
   before=$(ls "$build")
   tar -C "$build" -xf "$tarball"
