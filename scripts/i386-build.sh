@@ -49,7 +49,10 @@ EOF
 export PKG_CONFIG_LIBDIR="$build/pkgconfig:/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_BENCH=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$build/toolchain.cmake" >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
+if ! cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1; then
+  tail -60 "$build/build.log"
+  exit 1
+fi
 echo "-- i386 built in $((SECONDS - started)) s"
 
 # Test discovery and runs go through qemu-i386 (the toolchain's emulator).

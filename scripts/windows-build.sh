@@ -24,7 +24,10 @@ for arch in x86_64 i686; do
   cmake -S windows -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$cache/$arch/toolchain.cmake" -DKELVANE_WINDOWS_PREFIX="$cache/$arch" \
     >/dev/null
-  cmake --build "$build" -j "$jobs" >/dev/null
+  if ! cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1; then
+    tail -60 "$build/build.log"
+    exit 1
+  fi
   echo "-- Windows $arch built at $((SECONDS - started)) s"
 done
 
