@@ -21,6 +21,12 @@ echo "-- Windows libraries ready in $((SECONDS - started)) s ($cache)"
 
 for arch in x86_64 i686; do
   build="$root/build-windows-$arch"
+  # A build folder configured with another cache keeps its old toolchain.
+  if [ "$(cat "$build/library-cache.txt" 2>/dev/null)" != "$cache/$arch" ]; then
+    rm -rf "$build"
+    mkdir -p "$build"
+    echo "$cache/$arch" > "$build/library-cache.txt"
+  fi
   cmake -S windows -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$cache/$arch/toolchain.cmake" -DKELVANE_WINDOWS_PREFIX="$cache/$arch" \
     >/dev/null
