@@ -273,7 +273,7 @@ TEST_F(WorldIndexatorTest, HooksMayAddBoxesAndMoveObjectsAnywhere)
                 "function lua_manage_1()\n"
                 "  local x, y, z = getCurrentObjectPosition()\n"
                 "  if step == 1 then setCurrentObjectPosition(x + 5000, y, z) end\n"
-                "  if step == 2 then setCurrentObjectPosition(x + 1e9, y, z) end\n"
+                "  if step == 2 then setCurrentObjectPosition(1e9, y, z) end\n"
                 "  if step == 3 then setCurrentObjectPosition(0/0, y, z) end\n"
                 "  setObjectLocalVariable1(step)\n"
                 "end\n"
@@ -324,10 +324,11 @@ TEST_F(WorldIndexatorTest, HooksMayAddBoxesAndMoveObjectsAnywhere)
     EXPECT_EQ(P3(5100, 5, 5), back.position);
     EXPECT_EQ(2.0f, back.localVariable1);
 
+    // A position that is not a number never reaches the table.
     lua_pushnumber(bridge->getLuaState(), 3);
     lua_setglobal(bridge->getLuaState(), "step");
-    runFrame(P3(5100, 5, 5));
-    EXPECT_EQ(P3(5100, 5, 5), table.getWorldRegionFromTableRegionIndex(moved)->getCustomObjects()[0].position);
+    EXPECT_EXIT(runFrame(P3(5100, 5, 5)), ExitedWithCode(1),
+                literally("lua ('calling function setCurrentObjectPosition'): argument 1 is not a number"));
 }
 
 TEST_F(WorldIndexatorTest, TheCurrentObjectEndsCleanlyOnceRemovedFromTheWorld)
