@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <string>
@@ -369,12 +370,16 @@ void WorldIndexator::forEachSlotInRange(F f) const
     if (!regionIndexOf(deviceManager->getScene3D()->camera.getPosition(), camera))
         return;
     Long3 const centre = widen(camera) - widen(tableRegionStart);
-    // The radius never needs to reach past the table.
+    // The radius never needs to reach past the table's farthest slot, seen
+    // from the camera's slot, which may lie outside the table.
     float const wanted = std::trunc(viewDistance / sizeOneRegion);
-    long long const largest = std::max({tableRegionSize.x(), tableRegionSize.y(), tableRegionSize.z()});
+    long long farthest = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        farthest = std::max({farthest, std::llabs(centre[axis]),
+                             std::llabs(centre[axis] - (tableRegionSize[axis] - 1LL))});
     long long radius = 0;
     if (wanted > 0.0f)
-        radius = wanted < float(largest) ? static_cast<long long>(wanted) : largest;
+        radius = wanted < float(farthest) ? static_cast<long long>(wanted) : farthest;
     else if (wanted < 0.0f)
         return;
     Long3 low, high;
