@@ -555,18 +555,19 @@ void WorldIndexator::swapTwoRegions(Int3 slot1, Int3 slot2)
                            std::to_string(MAX_TABLE_SLOTS) + " regions");
         return;
     }
-    Int3 const indexRegion1(int(index1.x()), int(index1.y()), int(index1.z()));
-    Int3 const indexRegion2(int(index2.x()), int(index2.y()), int(index2.z()));
-    rescaleTableRegionsToInclude(indexRegion1);
-    rescaleTableRegionsToInclude(indexRegion2);
-    slot1 = indexRegion1 - tableRegionStart;
-    slot2 = indexRegion2 - tableRegionStart;
-    ASSERT_ALWAYS(isIndexInTableRegion(slot1));
-    Int3 const steps = slot2 - slot1;
+    Int3 const regionIndex1(int(index1.x()), int(index1.y()), int(index1.z()));
+    Int3 const regionIndex2(int(index2.x()), int(index2.y()), int(index2.z()));
+    rescaleTableRegionsToInclude(regionIndex1);
+    rescaleTableRegionsToInclude(regionIndex2);
+    // The slots again, shifted by the growths.
+    Int3 const indexRegion1 = regionIndex1 - tableRegionStart;
+    Int3 const indexRegion2 = regionIndex2 - tableRegionStart;
+    ASSERT_ALWAYS(isIndexInTableRegion(indexRegion1));
+    Int3 const steps = indexRegion2 - indexRegion1;
     Float3 const offset(float(steps.x()) * sizeOneRegion, float(steps.y()) * sizeOneRegion,
                         float(steps.z()) * sizeOneRegion);
-    WorldRegion*& first = regionAt(slot1);
-    WorldRegion*& second = regionAt(slot2);
+    WorldRegion*& first = regionAt(indexRegion1);
+    WorldRegion*& second = regionAt(indexRegion2);
     first->moveAllElements(offset);
     second->moveAllElements(offset * -1.0f);
     first->clearStatic();
