@@ -4,14 +4,15 @@
 # and runs the pure and GL tests under qemu-i386, since this kernel cannot
 # start 32-bit programs itself (GL through the i386 Mesa, on Xvfb).
 #
-# Budget: within 5 minutes on a cold build folder (about 1 to build, 2 for
-# the GL tests under emulation at 4 jobs).
+# Budget: within 6 minutes on a cold build folder with 8 jobs (about 1 to
+# build, the rest for the GL tests under emulation).
 #
-# Env: KELVANE_I386_JOBS (default 4).
+# Env: KELVANE_I386_JOBS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=${KELVANE_I386_JOBS:-4}
+# Every core in CI; 4 on a machine shared with other builds.
+jobs=${KELVANE_I386_JOBS:-$([ "${CI:-}" = true ] && nproc || echo 4)}
 build="$root/build-i386"
 started=$SECONDS
 echo "==== Linux i386 build (tests under qemu-i386)"
@@ -48,7 +49,10 @@ EOF
 export PKG_CONFIG_LIBDIR="$build/pkgconfig:/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_BENCH=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$build/toolchain.cmake" >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
+if ! cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1; then
+  tail -60 "$build/build.log"
+  exit 1
+fi
 echo "-- i386 built in $((SECONDS - started)) s"
 
 # Test discovery and runs go through qemu-i386 (the toolchain's emulator).

@@ -11,7 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=${KELVANE_WINDOWS_JOBS:-4}
+# Every core in CI; 4 on a machine shared with other builds.
+jobs=${KELVANE_WINDOWS_JOBS:-$([ "${CI:-}" = true ] && nproc || echo 4)}
 started=$SECONDS
 echo "==== Windows build (mingw-w64; tests under wine64)"
 
@@ -20,10 +21,19 @@ echo "-- Windows libraries ready in $((SECONDS - started)) s ($cache)"
 
 for arch in x86_64 i686; do
   build="$root/build-windows-$arch"
+  # A build folder configured with another cache keeps its old toolchain.
+  if [ "$(cat "$build/library-cache.txt" 2>/dev/null)" != "$cache/$arch" ]; then
+    rm -rf "$build"
+    mkdir -p "$build"
+    echo "$cache/$arch" > "$build/library-cache.txt"
+  fi
   cmake -S windows -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$cache/$arch/toolchain.cmake" -DKELVANE_WINDOWS_PREFIX="$cache/$arch" \
     >/dev/null
-  cmake --build "$build" -j "$jobs" >/dev/null
+  if ! cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1; then
+    tail -60 "$build/build.log"
+    exit 1
+  fi
   echo "-- Windows $arch built at $((SECONDS - started)) s"
 done
 

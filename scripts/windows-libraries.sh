@@ -14,7 +14,8 @@ set -euo pipefail
 cache=${KELVANE_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvane-windows}
 # Raise when a recipe below changes: the cache is rebuilt from scratch.
 recipe=1
-jobs=${KELVANE_WINDOWS_JOBS:-4}
+# Every core in CI; 4 on a machine shared with other builds.
+jobs=${KELVANE_WINDOWS_JOBS:-$([ "${CI:-}" = true ] && nproc || echo 4)}
 targets=(x86_64 i686)
 
 done_stamp() { echo "$cache/$1/.built-$recipe"; }
@@ -52,7 +53,7 @@ fetch_sources() {
                  -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
                  -o APT::Sandbox::User=root -qq)
   log "fetching source packages"
-  apt-get "${options[@]}" update
+  quietly apt-get "${options[@]}" update
   local name version
   (
     cd "$sources"
@@ -74,7 +75,10 @@ fetch_sources() {
 unpack() {
   local package=$1 build=$2 tarball
   tarball=$(ls "$cache/sources/${package}_"*.orig.tar.* 2>/dev/null | head -1)
-  [ -n "$tarball" ] || return 1
+  if [ -z "$tarball" ]; then
+    log "no source of $package in $cache/sources"
+    return 1
+  fi
   local before after
   before=$(ls "$build")
   tar -C "$build" -xf "$tarball"
@@ -101,14 +105,26 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 EOF
 }
 
+# Runs a command with its output in a log, shown only when it fails.
+quietly() {
+  local log
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    tail -60 "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
+
 cmake_library() {
   local prefix=$1 source=$2
   shift 2
-  cmake -S "$source" -B "$source/build-win" -G Ninja -DCMAKE_BUILD_TYPE=Release -Wno-dev \
+  quietly cmake -S "$source" -B "$source/build-win" -G Ninja -DCMAKE_BUILD_TYPE=Release -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$prefix/toolchain.cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
-  cmake --build "$source/build-win" -j "$jobs" >/dev/null
-  cmake --install "$source/build-win" >/dev/null
+    -DBUILD_SHARED_LIBS=OFF "$@"
+  quietly cmake --build "$source/build-win" -j "$jobs"
+  quietly cmake --install "$source/build-win"
 }
 
 build_target() {
