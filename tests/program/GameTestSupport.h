@@ -1,13 +1,13 @@
 // Runs the built game as a user would: in a fresh copy of the demo folder
 // (generated once per test process by the project's generator), on an X
-// server of its own (so that input and screenshots meet no other test's
-// window), with OpenAL's null device, each run with a time limit. Owns the
-// server and the game process it starts.
+// server of the test process's own (so that input and screenshots meet no
+// other test's window), with OpenAL's null device, each run with a time
+// limit. A Game owns the game process it starts.
 #ifndef KELVANE_TESTS_GAMETESTSUPPORT_H
 #define KELVANE_TESTS_GAMETESTSUPPORT_H
 
 #include "TestSupport.h"
-#include "WindowCloseRequest.h"
+#include "XDisplayTools.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -63,33 +63,17 @@ inline pid_t spawn(std::vector<std::string> const& argv, std::vector<std::string
     _exit(127);
 }
 
-// A private Xvfb, the display number chosen by the server itself.
+// A private Xvfb. Display numbers are tried from a band of their own,
+// starting at one picked from the process id, so that parallel tests (and
+// other servers on the machine) rarely meet; a number in use is skipped.
 class PrivateDisplay {
 public:
     PrivateDisplay()
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            throw std::runtime_error("pipe failed");
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            int const devNull = open("/dev/null", O_RDWR);
-            dup2(devNull, 1);
-            dup2(devNull, 2);
-            unsetenv("LD_PRELOAD");
-            std::string const fd = std::to_string(fds[1]);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                  "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char digits[32] = {};
-        ssize_t const n = read(fds[0], digits, sizeof(digits) - 1);
-        close(fds[0]);
-        if (n <= 0)
-            throw std::runtime_error("Xvfb did not start");
-        name = ":" + std::to_string(std::atoi(digits));
+        for (int attempt = 0; attempt < 50 && name.empty(); ++attempt)
+            tryNumber(FIRST_NUMBER + (static_cast<int>(getpid()) * 7 + attempt * 13) % NUMBERS);
+        if (name.empty())
+            throw std::runtime_error("no private Xvfb could be started");
     }
     ~PrivateDisplay()
     {
@@ -102,9 +86,54 @@ public:
     std::string const& getName() const { return name; }
 
 private:
-    pid_t pid;
+    static int const FIRST_NUMBER = 400;
+    static int const NUMBERS = 500;
+
+    // The server writes its number on the pipe once it accepts clients, and
+    // exits when the number is taken.
+    void tryNumber(int number)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            throw std::runtime_error("pipe failed");
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            int const devNull = open("/dev/null", O_RDWR);
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+            unsetenv("LD_PRELOAD");
+            std::string const display = ":" + std::to_string(number);
+            std::string const fd = std::to_string(fds[1]);
+            execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char digits[32] = {};
+        ssize_t const n = read(fds[0], digits, sizeof(digits) - 1);
+        close(fds[0]);
+        // The number may come before the server takes clients.
+        if (n > 0 && std::atoi(digits) == number &&
+            testsupport::waitUntilDisplayAccepts(":" + std::to_string(number), 30)) {
+            name = ":" + std::to_string(number);
+            return;
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+
+    pid_t pid = -1;
     std::string name;
 };
+
+// The one private display of a test process: each game on it ends before
+// the next one starts.
+inline PrivateDisplay const& display()
+{
+    static PrivateDisplay const shared;
+    return shared;
+}
 
 // The demo folder, generated once per process.
 inline std::string const& demoFolder()
@@ -117,9 +146,8 @@ inline std::string const& demoFolder()
             if (mkdtemp(pattern) == nullptr)
                 throw std::runtime_error("mkdtemp failed");
             path = pattern;
-            PrivateDisplay display;
             pid_t const pid = spawn({testsupport::binaryPath("demo/make_demo"), path + "/game"},
-                                    {"DISPLAY=" + display.getName(), "-LD_PRELOAD"}, "", path + "/make_demo.out",
+                                    {"DISPLAY=" + display().getName(), "-LD_PRELOAD"}, "", path + "/make_demo.out",
                                     path + "/make_demo.err");
             int status = 0;
             waitpid(pid, &status, 0);
@@ -175,7 +203,7 @@ public:
         std::string const program = testsupport::binaryPath("Application");
         std::vector<std::string> argv = {program};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> const env = {"DISPLAY=" + display.getName(), "ALSOFT_DRIVERS=null"};
+        std::vector<std::string> const env = {"DISPLAY=" + display().getName(), "ALSOFT_DRIVERS=null"};
         if (!noArguments) {
             pid = spawn(argv, env, folder(), outPath(), errPath());
             return;
@@ -248,7 +276,7 @@ public:
     // xdotool on the game's display: real input through the X server.
     bool xdotool(std::vector<std::string> const& arguments)
     {
-        std::vector<std::string> argv = {"/usr/bin/env", "-u", "LD_PRELOAD", "DISPLAY=" + display.getName(),
+        std::vector<std::string> argv = {"/usr/bin/env", "-u", "LD_PRELOAD", "DISPLAY=" + display().getName(),
                                          "/usr/bin/xdotool"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return testsupport::runProcess(argv).exitCode == 0;
@@ -269,7 +297,7 @@ public:
     }
 
     // What the window manager's close button sends.
-    bool requestClose() { return testsupport::requestWindowClose(display.getName()); }
+    bool requestClose() { return testsupport::requestWindowClose(display().getName()); }
 
     // The screen as binary PPM (the window at the top-left corner).
     struct Screen {
@@ -282,7 +310,7 @@ public:
     {
         Screen screen;
         std::string const file = folder() + "/screen.ppm";
-        std::vector<std::string> const argv = {"/usr/bin/env", "-u", "LD_PRELOAD", "DISPLAY=" + display.getName(),
+        std::vector<std::string> const argv = {"/usr/bin/env", "-u", "LD_PRELOAD", "DISPLAY=" + display().getName(),
                                                "/usr/bin/import", "-window", "root", "-depth", "8", file};
         testsupport::ProcessResult const taken = testsupport::runProcess(argv);
         if (taken.exitCode != 0) {
@@ -314,7 +342,6 @@ private:
     std::string errPath() const { return folder() + "/game.err"; }
 
     testsupport::TempDir dir;
-    PrivateDisplay display;
     pid_t pid = -1;
     int status = 0;
     bool ended = false;

@@ -1,9 +1,25 @@
-#include "WindowCloseRequest.h"
+#include "XDisplayTools.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
+#include <thread>
+
 namespace testsupport {
+
+bool waitUntilDisplayAccepts(std::string const& displayName, int seconds)
+{
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (Display* const x = XOpenDisplay(displayName.c_str())) {
+            XCloseDisplay(x);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
 
 bool requestWindowClose(std::string const& displayName)
 {
