@@ -300,7 +300,7 @@ void write_JPEG_file(char const* path, int quality, unsigned char const* pixels,
     FILE* outfile = std::fopen(path, "wb");
     if (outfile == NULL) {
         std::fprintf(stderr, "can't open %s\n", path);
-        std::exit(1);
+        Errors::exitWithFailure();
     }
     // libjpeg's standard error exit ends the program with status 1.
     jpeg_compress_struct cinfo;
@@ -360,11 +360,7 @@ void abort_(char const* format, ...)
     std::vfprintf(stderr, format, arguments);
     va_end(arguments);
     std::fprintf(stderr, "\n");
-#ifdef KELVANE_FATAL_THROWS
-    throw Errors::FatalError();
-#else
-    std::exit(EXIT_FAILURE);
-#endif
+    Errors::exitWithFailure();
 }
 
 unsigned char* read_png_file(FILE* file)
@@ -663,7 +659,7 @@ void tga_saveSurface(char const* path, int width, int height, unsigned char* pix
     FILE* file = std::fopen(path, "wb");
     if (file == NULL) {
         std::fprintf(stderr, "Failed writing targa file: %s\n", path);
-        std::exit(1);
+        Errors::exitWithFailure();
     }
     std::printf("Saving targa file: %s\n", path);
     std::fwrite(tgaHeader, 1, sizeof(tgaHeader), file);
