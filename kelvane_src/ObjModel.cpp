@@ -379,10 +379,11 @@ void readTexture(GLMmodel* model, ObjMaterial& material, std::string const& s)
     std::string const name =
         withoutLineEnd(nameStart < s.size() ? s.substr(nameStart) : std::string());
     std::string const path = FileManager::getDirectoryFromFilePath(model->pathname) + name;
-    Sprite* const texture = createTexture(path);
-    if (material.texture != nullptr)
+    if (material.texture != nullptr) {
         releaseTexture(material.texture);
-    material.texture = texture;
+        material.texture = nullptr;
+    }
+    material.texture = createTexture(path);
     for (int i = 0; i < 3; ++i)
         material.textureScale[i] = scale[i];
 }
