@@ -100,7 +100,7 @@ TEST(Utils, WideConversions)
     std::wstring const wide = Utils::stringToWstring(std::string("a\xe9"));
     ASSERT_EQ(2u, wide.size());
     EXPECT_EQ(L'a', wide[0]);
-    EXPECT_EQ(static_cast<wchar_t>(static_cast<signed char>('\xe9')), wide[1]);
+    EXPECT_EQ(-23, static_cast<int>(wide[1])); // the byte 0xe9 as a signed char
     std::unique_ptr<wchar_t[]> ptr(Utils::stringToWCharPtr("hi"));
     EXPECT_EQ(0, std::wcscmp(L"hi", ptr.get()));
 }
