@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine and runs every test: the normal build, the
-# address/undefined sanitizer build, and the fuzz targets for a bounded time.
+# address/undefined sanitizer build, the fuzz targets for a bounded time, and
+# the networking tests under ThreadSanitizer.
 # Each phase is one function; main() at the end lists them in order.
 #
-# Usage: bash scripts/test.sh [normal|sanitize|fuzz ...]   (default: all three)
-# Switches: SKIP_SANITIZE=1, SKIP_FUZZ=1, FUZZ_SECONDS=N (per target, default 20),
-# JOBS=N (default: all cores).
+# Usage: bash scripts/test.sh [normal|sanitize|fuzz|tsan ...]   (default: all)
+# Switches: SKIP_SANITIZE=1, SKIP_FUZZ=1, SKIP_TSAN=1, FUZZ_SECONDS=N (per
+# target, default 20), JOBS=N (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -116,12 +117,19 @@ fuzz_phase() {
   return "$failed"
 }
 
+# The networking tests again under ThreadSanitizer (its own script and tree).
+tsan_phase() {
+  [ "${SKIP_TSAN:-0}" != 1 ] || return 0
+  phase "thread sanitizer (networking)"
+  JOBS=$jobs bash scripts/tsan.sh
+}
+
 # With no argument every phase runs; otherwise only the named ones
-# (normal, sanitize, fuzz), after the set-up.
+# (normal, sanitize, fuzz, tsan), after the set-up.
 main() {
   local start=$SECONDS
   local phases=("$@")
-  [ ${#phases[@]} -gt 0 ] || phases=(normal sanitize fuzz)
+  [ ${#phases[@]} -gt 0 ] || phases=(normal sanitize fuzz tsan)
   local p
   for p in "${phases[@]}"; do
     if ! declare -F "${p}_phase" >/dev/null || [ "$p" = setup ]; then
