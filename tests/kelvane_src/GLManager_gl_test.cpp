@@ -388,11 +388,8 @@ TEST(GLManager, InjectedInputArrivesInOneStep)
 {
     std::string const title = "kelvane input test";
     DeviceManager* const device = openTestDevice(title);
-    std::string windowId;
-    ASSERT_TRUE(testsupport::runFramesUntil([&] {
-        windowId = testsupport::findWindowId(title);
-        return !windowId.empty();
-    }, 100));
+    std::string const windowId = testsupport::waitForWindowId(title);
+    ASSERT_NE("", windowId);
     ASSERT_TRUE(testsupport::runXdotool({"windowmove", "--sync", windowId, "700", "500"}));
     ASSERT_TRUE(testsupport::runXdotool({"windowraise", windowId}));
     // No --sync: without a window manager xdotool waits about 15 s for a
