@@ -206,6 +206,11 @@ void CubeZone::calculateStaticShadows(std::vector<CubeZone*> const& occluders, B
     CubeZoneStaticShadows::calculateStaticShadows(occluders, this, shadowTrianglesForEachFace, faceShadowed, sun);
 }
 
+void CubeZone::calculateStaticShadows(CubeZoneIndex const& occluders, BasicVector<3u, float> const& sun)
+{
+    CubeZoneStaticShadows::calculateStaticShadows(occluders, this, shadowTrianglesForEachFace, faceShadowed, sun);
+}
+
 // ---- batch fill ----
 
 void CubeZone::fillEnhancedVBO(EnhancedVBO& batch, std::vector<CubeZone> const& regionZones) const

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CubeType;
+class CubeZoneIndex;
 class EnhancedVBO;
 
 class CubeZone {
@@ -42,6 +43,8 @@ public:
     // Marks the cube type used in this frame; false: the zone stays.
     bool manage();
     void calculateStaticShadows(std::vector<CubeZone*> const& occluders, BasicVector<3u, float> const& sun);
+    // The same with the occluders indexed once for all the zones of a region.
+    void calculateStaticShadows(CubeZoneIndex const& occluders, BasicVector<3u, float> const& sun);
 
     // Adds the faces that no single collidable zone of regionZones (the
     // zone's own region, itself included) covers, then the shadow triangles

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CubeZone;
+class CubeZoneIndex;
 
 class CubeZoneStaticShadows {
 public:
@@ -21,7 +22,15 @@ public:
 
     // Replaces the zone's six shadow lists and turned-away flags (shadow order
     // -x, +x, -y, +y, -z, +z). occluders may include the zone itself.
+    // Indexes the occluders for this one zone: a region's computation builds
+    // the index once and passes it to the form below.
     static void calculateStaticShadows(std::vector<CubeZone*> const& occluders, CubeZone* zone,
+                                       std::vector<BasicVector<3u, float>>* zoneShadowTriangles,
+                                       bool* faceShadowed, BasicVector<3u, float> sun);
+    // The same with the occluders already indexed. Marks used the cube types
+    // of the occluders that dropping hidden triangles tests, or of all of
+    // them when it proves without testing that a part of a face is hidden.
+    static void calculateStaticShadows(CubeZoneIndex const& occluders, CubeZone* zone,
                                        std::vector<BasicVector<3u, float>>* zoneShadowTriangles,
                                        bool* faceShadowed, BasicVector<3u, float> sun);
 
