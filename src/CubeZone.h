@@ -49,8 +49,11 @@ public:
     // Adds the faces that no single collidable zone of regionZones (the
     // zone's own region, itself included) covers, then the shadow triangles
     // when shadows are enabled. Uses file-level scratch buffers: not
-    // reentrant.
+    // reentrant. Indexes regionZones for this one zone: a region filling its
+    // batch indexes its zones once and passes the index to the form below.
     void fillEnhancedVBO(EnhancedVBO& batch, std::vector<CubeZone> const& regionZones) const;
+    // The same with the region's zone list indexed.
+    void fillEnhancedVBO(EnhancedVBO& batch, CubeZoneIndex const& regionZones) const;
 
     // Distances from point to the nearest and the farthest corner.
     float getSmallestDistanceTo(BasicVector<3u, float> const& point) const;

@@ -110,7 +110,7 @@ void CubeZoneIndex::build()
         }
     }
 
-    // Cells of one edge on every axis, about two per zone over the domain's
+    // Cells of one edge on every axis, about four per zone over the domain's
     // volume, no more than MAX_CELLS_PER_AXIS along any axis.
     float extent[3] = {0.0f, 0.0f, 0.0f};
     float largest = 0.0f;
@@ -124,7 +124,7 @@ void CubeZoneIndex::build()
     double volume = 1.0;
     for (int axis = 0; axis < 3; ++axis)
         volume *= std::max(double(extent[axis]), double(largest) / MAX_CELLS_PER_AXIS);
-    edge = float(std::cbrt(volume / (2.0 * std::max(count, 1))));
+    edge = float(std::cbrt(volume / (4.0 * std::max(count, 1))));
     edge = std::max(edge, largest / float(MAX_CELLS_PER_AXIS));
     if (!(edge > 0.0f) || !std::isfinite(edge))
         edge = largest > 0.0f && std::isfinite(largest) ? largest : 1.0f;
@@ -137,6 +137,20 @@ void CubeZoneIndex::build()
     std::size_t const nbCells = std::size_t(cells[0]) * std::size_t(cells[1]) * std::size_t(cells[2]);
     cellStart.assign(nbCells + 1, 0);
     firstCells.assign(zones.size(), BasicVector<3u, int>(0, 0, 0));
+    std::vector<BasicVector<3u, int>> lastCells(zones.size(), BasicVector<3u, int>(0, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        if (isAside[std::size_t(i)])
+            continue;
+        BasicVector<3u, int>& first = firstCells[std::size_t(i)];
+        BasicVector<3u, int>& last = lastCells[std::size_t(i)];
+        long reached = 1;
+        for (int axis = 0; axis < 3; ++axis) {
+            first[axis] = cellOf(axis, lows[std::size_t(i)][axis]);
+            last[axis] = cellOf(axis, highs[std::size_t(i)][axis]);
+            reached *= last[axis] - first[axis] + 1;
+        }
+        isAside[std::size_t(i)] = reached > MAX_CELLS_PER_ZONE;
+    }
     for (int pass = 0; pass < 2; ++pass) {
         std::vector<int> filled;
         if (pass == 1) {
@@ -146,34 +160,24 @@ void CubeZoneIndex::build()
             filled.assign(cellStart.begin(), cellStart.end() - 1);
         }
         for (int i = 0; i < count; ++i) {
-            Point const& low = lows[std::size_t(i)];
-            Point const& high = highs[std::size_t(i)];
-            if (pass == 0 && !isAside[std::size_t(i)]) {
-                long reached = 1;
-                for (int axis = 0; axis < 3; ++axis)
-                    reached *= cellOf(axis, high[axis]) - cellOf(axis, low[axis]) + 1;
-                isAside[std::size_t(i)] = reached > MAX_CELLS_PER_ZONE;
-            }
             if (isAside[std::size_t(i)]) {
                 if (pass == 0)
                     asideZones.push_back(i);
                 continue;
             }
-            int first[3], last[3];
-            for (int axis = 0; axis < 3; ++axis) {
-                first[axis] = cellOf(axis, low[axis]);
-                last[axis] = cellOf(axis, high[axis]);
-                firstCells[std::size_t(i)][axis] = first[axis];
-            }
+            BasicVector<3u, int> const& first = firstCells[std::size_t(i)];
+            BasicVector<3u, int> const& last = lastCells[std::size_t(i)];
             for (int x = first[0]; x <= last[0]; ++x)
-                for (int y = first[1]; y <= last[1]; ++y)
+                for (int y = first[1]; y <= last[1]; ++y) {
+                    std::size_t const row = cellNumber(x, y, 0);
                     for (int z = first[2]; z <= last[2]; ++z) {
-                        std::size_t const cell = cellNumber(x, y, z);
+                        std::size_t const cell = row + std::size_t(z);
                         if (pass == 0)
                             ++cellStart[cell + 1];
                         else
                             cellZones[std::size_t(filled[cell]++)] = i;
                     }
+                }
         }
     }
 }
