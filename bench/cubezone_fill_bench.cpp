@@ -1,16 +1,23 @@
 // Batch fill of one terrain region with its static shadows computed, as a
 // region builds its batch after a change: its zone list indexed once, then
 // every zone's visible faces and shadow triangles. Regions of about 130, 500
-// and 2,000 zones; "per zone" shows whether the fill grows linearly. Opens a
-// GL device for the face textures: run under Xvfb.
+// and 2,000 zones; "per zone" shows whether the fill grows linearly. Runs
+// under fixed allocator settings (FixedAllocator.h): the batch's lists of the
+// largest region outgrow glibc's default map threshold and would otherwise
+// come back as page faults on every fill. Opens a GL device for the face
+// textures: run under Xvfb.
 #include "CubeBenchDevice.h"
 #include "CubeTypeManager.h"
 #include "CubeZone.h"
 #include "CubeZoneIndex.h"
+#include "FixedAllocator.h"
 #include "ShadowRegions.h"
 #include "VBO.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -55,6 +62,16 @@ void fillTerrainRegion(benchmark::State& state)
 }
 
 // Argument: ground blocks per region edge.
-BENCHMARK(fillTerrainRegion)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+// On a loaded machine run it with repetitions: the least of them ("min") is
+// the run least disturbed.
+BENCHMARK(fillTerrainRegion)
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(32)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", [](std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); });
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return cubebench::runBenchmarks(argc, argv);
+}

@@ -6,22 +6,20 @@
 // engine's; "reference ms" is the reference's mean and "ratio" reference over
 // engine over all iterations ("worst ratio": the lowest of one iteration).
 //
-// Both sides run under fixed allocator settings (see main): the reference
-// allocates large temporary lists on every call, and with glibc's default
-// trim and map thresholds that memory goes back to the system and returns as
-// page faults, which would weigh on the reference alone.
+// Both sides run under fixed allocator settings (FixedAllocator.h): the
+// reference allocates large temporary lists on every call, which with
+// glibc's defaults would return as page faults.
 // Cube types need the GL device: run under Xvfb.
 #include "CubeBenchDevice.h"
 #include "CubeTypeManager.h"
 #include "CubeZone.h"
 #include "CubeZoneIndex.h"
 #include "CubeZoneStaticShadows.h"
+#include "FixedAllocator.h"
 #include "ShadowOracle.h"
 #include "ShadowRegions.h"
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -129,14 +127,5 @@ BENCHMARK(regionShadows)->Arg(32)->Iterations(3)->UseManualTime()->Unit(benchmar
 
 int main(int argc, char** argv)
 {
-    // Freed memory stays with the process: no trimming of the heap's top and
-    // no separate mappings for blocks below 32 MiB.
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return cubebench::runBenchmarks(argc, argv);
 }
