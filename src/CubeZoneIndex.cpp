@@ -90,7 +90,6 @@ void CubeZoneIndex::build()
             tooLarge = median * LARGE_ZONE_RATIO;
     }
     bool anyFinite = false;
-    Point domainLow, domainHigh;
     for (int i = 0; i < count; ++i) {
         Point const& low = lows[std::size_t(i)];
         Point const& high = highs[std::size_t(i)];
@@ -119,8 +118,11 @@ void CubeZoneIndex::build()
         extent[axis] = domainHigh[axis] - domainLow[axis];
         largest = std::max(largest, extent[axis]);
     }
-    if (!anyFinite)
+    if (!anyFinite) {
         origin[0] = origin[1] = origin[2] = 0.0f;
+        domainLow = Point(0.0f, 0.0f, 0.0f);
+        domainHigh = Point(-1.0f, -1.0f, -1.0f); // empty
+    }
     double volume = 1.0;
     for (int axis = 0; axis < 3; ++axis)
         volume *= std::max(double(extent[axis]), double(largest) / MAX_CELLS_PER_AXIS);

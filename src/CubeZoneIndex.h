@@ -8,6 +8,7 @@
 
 #include "BasicVector.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,10 @@ private:
     // in list order.
     std::vector<std::pair<int, int>> firstOfType;
 
+    // Bounds of the zones filed in the grid; the grid's first cell starts at
+    // the low one.
+    Point domainLow;
+    Point domainHigh;
     float origin[3];
     float edge;
     int cells[3];
@@ -130,8 +135,14 @@ void CubeZoneIndex::collectAlongAxis(int axis, float from, float to, CrossSectio
         appendAll(out);
         return;
     }
-    float const lowest = from < to ? from : to;
-    float const highest = from < to ? to : from;
+    // Zones filed in the grid lie within the domain: the solid beyond it can
+    // meet only zones kept aside.
+    float const lowest = std::max(from < to ? from : to, domainLow[axis]);
+    float const highest = std::min(from < to ? to : from, domainHigh[axis]);
+    if (lowest > highest) {
+        out.insert(out.end(), asideZones.begin(), asideZones.end());
+        return;
+    }
     int const other[2] = {axis == 0 ? 1 : 0, axis == 2 ? 1 : 2};
     int const firstLayer = cellOf(axis, lowest), lastLayer = cellOf(axis, highest);
     // Layer bounds are widened a little: a zone is filed by a division that

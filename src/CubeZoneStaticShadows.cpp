@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 typedef BasicVector<2u, float> Point2;
 typedef BasicVector<3u, float> Point3;
@@ -516,13 +517,17 @@ public:
             for (int k = 0; k < 2; ++k) {
                 float const toward = sunPoint[across[k]];
                 float lowest = 0.0f, highest = 0.0f;
+                bool isNaN = false;
                 for (int end = 0; end < 4; ++end) {
                     float const value = toward + shares[end / 2] * (bounds[k][end % 2] - toward);
+                    isNaN = isNaN || value != value;
                     lowest = end == 0 ? value : std::min(lowest, value);
                     highest = end == 0 ? value : std::max(highest, value);
                 }
-                low[k] = lowest - margin;
-                high[k] = highest + margin;
+                // NaN bounds make the index hand over every occluder.
+                float const nan = std::numeric_limits<float>::quiet_NaN();
+                low[k] = isNaN ? nan : lowest - margin;
+                high[k] = isNaN ? nan : highest + margin;
             }
         };
         occluders.collectAlongAxis(axis, plane, sunOnAxis, crossSection, casters);

@@ -1,6 +1,7 @@
 // Static shadows of cube zones: projects occluder boxes from the sun onto a
 // zone's faces and covers the shadowed parts of each face with triangles,
-// cell by cell. Static functions only; keeps no state.
+// cell by cell. Static functions only; keeps no state, only working lists
+// whose memory the computation reuses from zone to zone (main thread only).
 #ifndef KELVANE_CUBEZONESTATICSHADOWS_H
 #define KELVANE_CUBEZONESTATICSHADOWS_H
 
