@@ -23,17 +23,50 @@ namespace {
 // the ones listed by index. Only triangles that cannot contain any point of
 // the cell are ever left out, so answers are those of the whole set.
 struct TriangleSet {
+    // Of one triangle: the crossing rule counts an edge only for a point with
+    // minY < y <= maxY and x <= maxX, so a point beyond these is outside.
+    struct Reach {
+        float minY, maxY, maxX;
+    };
+
     Point2 const* points;
     int const* indices; // null: triangles 0 to count - 1
     int count;
+    Reach const* reaches; // per triangle of points, or null
 
-    Point2 const* triangle(int k) const { return points + 3 * (indices ? indices[k] : k); }
+    int number(int k) const { return indices ? indices[k] : k; }
+    bool contains(int k, Point2 const& point) const
+    {
+        int const n = number(k);
+        if (reaches != nullptr) {
+            Reach const& reach = reaches[n];
+            if (point.y() <= reach.minY || point.y() > reach.maxY || point.x() > reach.maxX)
+                return false;
+        }
+        return CubeZoneStaticShadows::isPointInsidePolygon(points + 3 * n, 3, point);
+    }
 };
+
+// Bounds that rule out points for the crossing rule; none for a triangle
+// with a coordinate that is not finite.
+TriangleSet::Reach reachOf(Point2 const* triangle)
+{
+    float const infinity = std::numeric_limits<float>::infinity();
+    TriangleSet::Reach reach = {triangle[0].y(), triangle[0].y(), triangle[0].x()};
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(triangle[i].x()) || !std::isfinite(triangle[i].y()))
+            return TriangleSet::Reach{-infinity, infinity, infinity};
+        reach.minY = std::min(reach.minY, triangle[i].y());
+        reach.maxY = std::max(reach.maxY, triangle[i].y());
+        reach.maxX = std::max(reach.maxX, triangle[i].x());
+    }
+    return reach;
+}
 
 bool isInsideAnyTriangle(TriangleSet const& set, Point2 const& point)
 {
     for (int k = 0; k < set.count; ++k)
-        if (CubeZoneStaticShadows::isPointInsidePolygon(set.triangle(k), 3, point))
+        if (set.contains(k, point))
             return true;
     return false;
 }
@@ -93,9 +126,8 @@ void discretiseCell(std::vector<Point3>& out, float fixed, TriangleSet const& se
     bool inShadow[4] = {false, false, false, false};
     int nbPointsInside = 0;
     for (int k = 0; k < set.count && nbPointsInside < 4; ++k) {
-        Point2 const* triangle = set.triangle(k);
         for (int c = 0; c < 4; ++c) {
-            if (!inShadow[c] && CubeZoneStaticShadows::isPointInsidePolygon(triangle, 3, corners[c])) {
+            if (!inShadow[c] && set.contains(k, corners[c])) {
                 inShadow[c] = true;
                 ++nbPointsInside;
             }
@@ -236,6 +268,7 @@ bool hasTrustworthyBounds(Point2 const* triangle)
 
 // Lists of rasteriseFace, kept from face to face.
 struct Buckets {
+    std::vector<TriangleSet::Reach> reaches;
     std::vector<int> firstColumn, lastColumn, firstRow, lastRow;
     std::vector<int> cellStart, filled, cellTriangles;
 };
@@ -263,8 +296,10 @@ void rasteriseFace(std::vector<Point3>& out, float fixed, std::vector<Point2> co
     lastColumn.resize(std::size_t(nbTriangles));
     firstRow.resize(std::size_t(nbTriangles));
     lastRow.resize(std::size_t(nbTriangles));
+    buckets.reaches.resize(std::size_t(nbTriangles));
     for (int k = 0; k < nbTriangles; ++k) {
         Point2 const* triangle = &triangles[3 * k];
+        buckets.reaches[std::size_t(k)] = reachOf(triangle);
         if (!hasTrustworthyBounds(triangle)) {
             firstColumn[k] = 0, lastColumn[k] = columns - 1, firstRow[k] = 0, lastRow[k] = rows - 1;
             continue;
@@ -317,7 +352,8 @@ void rasteriseFace(std::vector<Point3>& out, float fixed, std::vector<Point2> co
                 int const count = cellStart[cell + 1] - cellStart[cell];
                 if (count == 0)
                     continue;
-                TriangleSet const set = {triangles.data(), cellTriangles.data() + cellStart[cell], count};
+                TriangleSet const set = {triangles.data(), cellTriangles.data() + cellStart[cell], count,
+                                         buckets.reaches.data()};
                 discretiseCell(out, fixed, set, face, cells.columnMin[i], cells.columnMax[i], cells.rowMin[j],
                                cells.rowMax[j]);
             }
@@ -685,7 +721,7 @@ bool CubeZoneStaticShadows::isPointInsidePolygon(Point2 const* polygon, int coun
 Point2 CubeZoneStaticShadows::fastFindShadowBorder(std::vector<Point2> const& triangles, Point2 inside,
                                                    Point2 outside)
 {
-    TriangleSet const set = {triangles.data(), nullptr, static_cast<int>(triangles.size() / 3)};
+    TriangleSet const set = {triangles.data(), nullptr, static_cast<int>(triangles.size() / 3), nullptr};
     return findBorder(set, inside, outside);
 }
 
@@ -694,7 +730,7 @@ void CubeZoneStaticShadows::discretiseInSquaresShadowRecursive(std::vector<Point
                                                                float minHoriz, float maxHoriz, float minVert,
                                                                float maxVert)
 {
-    TriangleSet const set = {triangles.data(), nullptr, static_cast<int>(triangles.size() / 3)};
+    TriangleSet const set = {triangles.data(), nullptr, static_cast<int>(triangles.size() / 3), nullptr};
     discretiseCell(out, fixed, set, face, minHoriz, maxHoriz, minVert, maxVert);
 }
 
