@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -194,12 +195,12 @@ void BM_BareSingleBuffer(benchmark::State& state)
 }
 
 // Both paths in turn within each iteration, first one then the other, so
-// that a machine whose load drifts weighs on both alike. The time is the
-// engine's; "bare ms" the bare draw's mean and "ratio" engine over bare.
-void BM_PairedEngineOverBare(benchmark::State& state)
+// that a machine whose load drifts weighs on both alike. The iteration time
+// is the engine's. Answers the total seconds of the engine and of the bare
+// path.
+template <typename Engine, typename Bare>
+std::pair<double, double> timePaired(benchmark::State& state, Engine const& engine, Bare const& bare)
 {
-    EngineDraw const engine;
-    BareDraw const bare;
     double engineTotal = 0.0;
     double bareTotal = 0.0;
     bool engineFirst = true;
@@ -216,8 +217,17 @@ void BM_PairedEngineOverBare(benchmark::State& state)
         engineTotal += engineTime;
         state.SetIterationTime(engineTime);
     }
-    state.counters["bare ms"] = 1000.0 * bareTotal / static_cast<double>(state.iterations());
-    state.counters["ratio"] = engineTotal / bareTotal;
+    return std::make_pair(engineTotal, bareTotal);
+}
+
+// "bare ms": the bare draw's mean; "ratio": engine over bare.
+void BM_PairedEngineOverBare(benchmark::State& state)
+{
+    EngineDraw const engine;
+    BareDraw const bare;
+    std::pair<double, double> const totals = timePaired(state, engine, bare);
+    state.counters["bare ms"] = 1000.0 * totals.second / static_cast<double>(state.iterations());
+    state.counters["ratio"] = totals.first / totals.second;
 }
 
 // ---- many small batches -------------------------------------------------
@@ -317,35 +327,20 @@ private:
     std::vector<unsigned int> textures;
 };
 
-// Both in turn within each iteration, as the paired case above. The time is
-// the engine's; "per draw" the engine's time per batch, "bare per draw" the
-// bare path's, "ratio" engine over bare.
+// Both in turn as the paired case above. "per draw": the engine's time per
+// batch; "bare per draw": the bare path's per buffer; "ratio": engine over
+// bare.
 void BM_PairedManySmallBatches(benchmark::State& state)
 {
     int const count = static_cast<int>(state.range(0));
     ManyEngineBatches const engine(count);
     ManyBareBuffers const bare(count);
-    double engineTotal = 0.0;
-    double bareTotal = 0.0;
-    bool engineFirst = true;
-    for (auto _ : state) {
-        double engineTime = 0.0;
-        if (engineFirst) {
-            engineTime = timeOneDraw(engine);
-            bareTotal += timeOneDraw(bare);
-        } else {
-            bareTotal += timeOneDraw(bare);
-            engineTime = timeOneDraw(engine);
-        }
-        engineFirst = !engineFirst;
-        engineTotal += engineTime;
-        state.SetIterationTime(engineTime);
-    }
+    std::pair<double, double> const totals = timePaired(state, engine, bare);
     double const draws = static_cast<double>(count) * static_cast<double>(state.iterations());
     state.counters["draws"] = count;
-    state.counters["per draw"] = benchmark::Counter(engineTotal / draws);
-    state.counters["bare per draw"] = benchmark::Counter(bareTotal / draws);
-    state.counters["ratio"] = engineTotal / bareTotal;
+    state.counters["per draw"] = benchmark::Counter(totals.first / draws);
+    state.counters["bare per draw"] = benchmark::Counter(totals.second / draws);
+    state.counters["ratio"] = totals.first / totals.second;
 }
 
 BENCHMARK(BM_EnginePerTextureBatches)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
