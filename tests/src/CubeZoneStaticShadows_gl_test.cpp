@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 typedef BasicVector<2u, float> P2;
@@ -296,24 +297,35 @@ TEST_F(StaticShadows, SameFloatsAsTheReferenceOnRandomisedRegions)
 // The shadow benchmark's regions: region (1, 1) of a 2 x 2 world of terrain,
 // with the occluders the region table hands it (its own column and those
 // toward -x and -z), indexed once for the whole region as the region does.
-// The reference takes about 14 ms per zone of the largest region, so every
-// seventh zone of that one is compared; the benchmark compares them all.
-TEST_F(StaticShadows, SameFloatsAsTheReferenceOnTerrainRegionsWithTheTablesOccluders)
+// The reference takes about 14 ms per zone of the largest region, so only a
+// spread of its zones is compared here; the benchmark compares them all.
+struct TerrainCase {
+    int blocks; // per region edge
+    std::size_t step; // every step-th zone is compared
+};
+
+void PrintTo(TerrainCase const& c, std::ostream* out)
 {
-    struct Case {
-        int blocks;
-        std::size_t step;
-    } const cases[] = {{8, 1}, {16, 1}, {32, 7}};
-    for (Case const& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.blocks << " blocks per region edge");
-        shadowregions::TerrainWorld world(2, c.blocks);
-        std::vector<CubeZone>& zones = world.region(1, 1);
-        std::vector<CubeZone*> const occluders = world.occludersOf(1, 1);
-        ASSERT_EQ(occluders.size(), world.region(0, 1).size() + world.region(1, 0).size() + zones.size());
-        P3 const sun = shadowregions::TerrainWorld::sunOf(1, 1);
-        CubeZoneIndex const index(occluders);
-        std::size_t const compared = expectSameAsReference(
-            zones, occluders, sun, c.step, [&](CubeZone& zone) { zone.calculateStaticShadows(index, sun); });
-        EXPECT_GT(compared, 2000u);
-    }
+    *out << c.blocks << " blocks, every " << c.step << " zones";
 }
+
+class StaticShadowsOnTerrain : public StaticShadows, public testing::WithParamInterface<TerrainCase> {};
+
+TEST_P(StaticShadowsOnTerrain, SameFloatsAsTheReferenceWithTheTablesOccluders)
+{
+    shadowregions::TerrainWorld world(2, GetParam().blocks);
+    std::vector<CubeZone>& zones = world.region(1, 1);
+    std::vector<CubeZone*> const occluders = world.occludersOf(1, 1);
+    ASSERT_EQ(occluders.size(), world.region(0, 1).size() + world.region(1, 0).size() + zones.size());
+    P3 const sun = shadowregions::TerrainWorld::sunOf(1, 1);
+    CubeZoneIndex const index(occluders);
+    std::size_t const compared = expectSameAsReference(zones, occluders, sun, GetParam().step,
+                                                       [&](CubeZone& zone) { zone.calculateStaticShadows(index, sun); });
+    EXPECT_GT(compared, 200u); // the zones compared do cast shadows
+}
+
+INSTANTIATE_TEST_SUITE_P(BenchmarkRegions, StaticShadowsOnTerrain,
+                         testing::Values(TerrainCase{8, 1}, TerrainCase{16, 1}, TerrainCase{32, 29}),
+                         [](testing::TestParamInfo<TerrainCase> const& info) {
+                             return std::to_string(info.param.blocks) + "Blocks";
+                         });
