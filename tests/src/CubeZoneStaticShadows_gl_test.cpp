@@ -299,6 +299,8 @@ TEST_F(StaticShadows, SameFloatsAsTheReferenceOnRandomisedRegions)
 // toward -x and -z), indexed once for the whole region as the region does.
 // The reference takes about 14 ms per zone of the largest region, so only a
 // spread of its zones is compared here; the benchmark compares them all.
+namespace {
+
 struct TerrainCase {
     int blocks; // per region edge
     std::size_t step; // every step-th zone is compared
@@ -310,6 +312,8 @@ void PrintTo(TerrainCase const& c, std::ostream* out)
 }
 
 class StaticShadowsOnTerrain : public StaticShadows, public testing::WithParamInterface<TerrainCase> {};
+
+}
 
 TEST_P(StaticShadowsOnTerrain, SameFloatsAsTheReferenceWithTheTablesOccluders)
 {
