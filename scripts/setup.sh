@@ -2,13 +2,14 @@
 # Installs the Debian packages the engine needs to build, test and run,
 # skipping those already present. Run as root, or it lists what to install.
 set -euo pipefail
+bash "$(dirname "$0")/setup-cross.sh"
 
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev libjpeg-dev zlib1g-dev
   liblua5.1-0-dev libopenal-dev libalut-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick curl
 )
 
 missing=()

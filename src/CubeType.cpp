@@ -4,9 +4,10 @@
 #include "ErrorsManager.h"
 #include "Sprite.h"
 #include "SpriteManager.h"
-#include "WorldFileIO.h"
+#include "WorldFile.h"
 
 #include <iostream>
+#include <utility>
 
 std::string const CubeType::DIRECTORY_TEXTURES = "cube_textures/";
 std::string const CubeType::DIRECTORY_SHADOWED_TEXTURES = "cube_shadowed_textures/";
@@ -48,18 +49,13 @@ CubeType::CubeType(FILE* file)
       textureShadow(nullptr),
       isCollidable(false)
 {
-    for (int i = 0; i < 6; ++i) {
-        int length;
-        WorldFileIO::readInt(file, length);
-        textureFaceName[i] = WorldFileIO::readString(file, length);
-    }
-    unsigned char flag;
-    for (int i = 0; i < 3; ++i) {
-        WorldFileIO::readByte(file, flag);
-        repeatTexture[i] = flag != 0;
-    }
-    WorldFileIO::readByte(file, flag);
-    isCollidable = flag != 0;
+    CubeTypeRecord record;
+    WorldFile::readCubeType(file, record);
+    for (int i = 0; i < 6; ++i)
+        textureFaceName[i] = std::move(record.textureFaceName[i]);
+    for (int i = 0; i < 3; ++i)
+        repeatTexture[i] = record.repeatTexture[i];
+    isCollidable = record.isCollidable;
     createShadowSprite();
 }
 
@@ -78,11 +74,13 @@ void CubeType::createShadowSprite()
 
 void CubeType::saveToFile(FILE* file) const
 {
+    CubeTypeRecord record;
     for (int i = 0; i < 6; ++i)
-        WorldFileIO::writeString(file, textureFaceName[i]);
+        record.textureFaceName[i] = textureFaceName[i];
     for (int i = 0; i < 3; ++i)
-        WorldFileIO::writeByte(file, repeatTexture[i] ? 1 : 0);
-    WorldFileIO::writeByte(file, isCollidable ? 1 : 0);
+        record.repeatTexture[i] = repeatTexture[i];
+    record.isCollidable = isCollidable;
+    WorldFile::writeCubeType(file, record);
 }
 
 void CubeType::loadIfNeeded()

@@ -23,6 +23,12 @@ int CubeTypeManager::addCubeType(std::string const& top, std::string const& bott
     return static_cast<int>(cubeTypes.size()) - 1;
 }
 
+int CubeTypeManager::addCubeTypeFromFile(FILE* file)
+{
+    cubeTypes.push_back(new CubeType(file));
+    return static_cast<int>(cubeTypes.size()) - 1;
+}
+
 CubeType* CubeTypeManager::getCubeType(unsigned long index)
 {
     if (index >= cubeTypes.size())

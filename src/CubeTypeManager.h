@@ -19,6 +19,9 @@ public:
     int addCubeType(std::string const& top, std::string const& bottom, std::string const& front,
                     std::string const& back, std::string const& left, std::string const& right,
                     bool const* repeat, bool collidable);
+    // Appends a type read from a cube-type record of the world file and
+    // returns its id.
+    int addCubeTypeFromFile(FILE* file);
     // Marks the type used in this frame. Null, with nothing marked, for an
     // index outside the list.
     CubeType* getCubeType(unsigned long index);

@@ -73,6 +73,38 @@ std::string WorldFileIO::readString(FILE* file, int length)
     return text;
 }
 
+long WorldFileIO::bytesLeft(FILE* file)
+{
+    long const here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    long const end = std::ftell(file);
+    std::fseek(file, here, SEEK_SET);
+    return end < here ? 0 : end - here;
+}
+
+bool WorldFileIO::isAtEnd(FILE* file)
+{
+    int const c = std::fgetc(file);
+    if (c == EOF)
+        return true;
+    std::ungetc(c, file);
+    return false;
+}
+
+void WorldFileIO::skipBytes(FILE* file, long count)
+{
+    if (count <= 0)
+        return;
+    long const left = bytesLeft(file);
+    if (left >= 0) {
+        std::fseek(file, count < left ? count : left, SEEK_CUR);
+        return;
+    }
+    while (count-- > 0 && std::fgetc(file) != EOF) {
+    }
+}
+
 void WorldFileIO::writeInt(FILE* file, int value)
 {
     std::int32_t const signedValue = value;

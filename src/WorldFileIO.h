@@ -17,6 +17,13 @@ public:
     // Reads at most length bytes (none when length <= 0), stopping at the end
     // of the file; the name is cut at its first zero byte.
     static std::string readString(FILE* file, int length);
+    // Bytes between the file's position and its end; -1 when the file can't
+    // tell (not seekable).
+    static long bytesLeft(FILE* file);
+    // True when no byte is left to read. Leaves the position unchanged.
+    static bool isAtEnd(FILE* file);
+    // Moves count bytes on, or to the end when fewer are left.
+    static void skipBytes(FILE* file, long count);
 
     static void writeInt(FILE* file, int value);
     static void writeFloat(FILE* file, float value);

@@ -1,0 +1,39 @@
+// Writes a file so that its previous version survives any failure: the
+// bytes go to a temporary file beside the target, which replaces the target
+// only once every write, the flush and the sync have succeeded. Owns the
+// temporary file until it is committed or abandoned.
+#ifndef KELVANE_ATOMICFILEWRITER_H
+#define KELVANE_ATOMICFILEWRITER_H
+
+#include <cstdio>
+#include <string>
+
+class AtomicFileWriter {
+public:
+    // Creates the temporary file (the target's name followed by ".tmp").
+    explicit AtomicFileWriter(std::string const& parTarget);
+    // Abandons the temporary file unless it was committed.
+    ~AtomicFileWriter();
+    AtomicFileWriter(AtomicFileWriter const&) = delete;
+    AtomicFileWriter& operator=(AtomicFileWriter const&) = delete;
+
+    // Where to write; null when the temporary file could not be created.
+    FILE* getFile() const { return file; }
+    // Checks that every write succeeded, syncs, closes and puts the file in
+    // place of the target. On any failure the temporary file is removed, the
+    // target is left as it was, and getError says why.
+    bool commit();
+    std::string const& getError() const { return error; }
+
+    static std::string getTemporaryPath(std::string const& parTarget);
+
+private:
+    bool fail_(std::string const& parWhat);
+
+    std::string target;
+    std::string temporaryPath;
+    FILE* file;
+    std::string error;
+};
+
+#endif

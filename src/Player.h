@@ -1,0 +1,92 @@
+// The figure the user moves through the cube world in game mode: it walks,
+// drives or flies under gravity, jumps, collides with the world and is
+// followed by its third-person camera. Owns its five-frame animated model;
+// its walking and jumping sounds belong to the sound manager.
+#ifndef KELVANE_PLAYER_H
+#define KELVANE_PLAYER_H
+
+#include "BasicVector.h"
+#include "MouseEvent.h"
+
+#include <cstdio>
+
+class Animated3DModel;
+class Object3D;
+class SoundManager;
+class Sound_Abstract;
+
+class Player {
+public:
+    // The values are those the script reads and game saves store. A save
+    // may hold any other int; the next step then ends the program.
+    enum MvtType : int {
+        MVT_TYPE_WALK = 0,
+        MVT_TYPE_CAR = 1,
+        MVT_TYPE_FLY = 2,
+        MVT_TYPE_NONE = 3
+    };
+
+    // Loads the model frames and the two sounds (needs the device), then
+    // warps the pointer to the window centre.
+    explicit Player(SoundManager* soundManager);
+    ~Player();
+    Player(Player const&) = delete;
+    Player& operator=(Player const&) = delete;
+
+    // One frame of movement from the held keys and the last frame period;
+    // every move is checked with world's isThere3DIntersection.
+    void manage(const Object3D& world);
+    // At the player's position, turned to the camera's heading; not drawn
+    // once the camera is 1 unit away or closer.
+    void draw() const;
+    // Third-person camera looking at a point 10 units above the feet.
+    void updateCamera(const Object3D& world);
+    // 'o' and 'p' bring the camera nearer or further.
+    void injectKeyEvent(unsigned char key);
+    // The wheel brings the camera nearer or further; motion turns the camera
+    // (the player's heading) and puts the pointer back at the window centre.
+    void injectMouseEvent(const MouseEvent& event);
+
+    // The feet.
+    BasicVector<3u, float> const& getPosition() const;
+    void setPosition(const BasicVector<3u, float>& position);
+    MvtType getMovementType() const;
+    // Also stops the player: the three speeds become 0.
+    void setMovementType(MvtType type);
+
+    // The player's 24 bytes at the start of a game save: position, camera
+    // yaw and pitch, movement type. A half cut short or holding a value that
+    // is not finite changes nothing.
+    void saveGameSave(FILE* file) const;
+    void loadGameSave(FILE* file);
+
+    // The figure's model, with its animation state.
+    Animated3DModel const& getModel() const;
+
+private:
+    void stopAnimation_();
+
+    bool onGround;
+
+public:
+    // The script sets these directly; keys and the wheel keep the distance
+    // within 0 to 90.
+    float cameraDistance;
+
+private:
+    Animated3DModel* model;
+
+public:
+    // Units per frame.
+    float forwardSpeed;
+    float verticalSpeed;
+    float strafeSpeed;
+
+private:
+    MvtType mvtType;
+    SoundManager* soundManager; // lent by the game manager
+    Sound_Abstract* soundWalk;  // lent by the sound manager
+    Sound_Abstract* soundJump;  // lent by the sound manager
+};
+
+#endif
