@@ -38,8 +38,9 @@ public:
     // to and including position last, as their point tests would.
     void markTypesUsedUpTo(int last) const;
 
-    // The first position, in list order, among the zones whose box may hold
-    // point, for which accept(position) answers true; -1 when there is none.
+    // The first position, in list order, for which accept(position) answers
+    // true; -1 when there is none. accept must answer false for zones whose
+    // box does not hold point: only those that may hold it are asked.
     template <typename Accept>
     int findFirst(Point const& point, Accept accept) const;
 
@@ -56,8 +57,8 @@ public:
     void collectAlongAxis(int axis, float from, float to, CrossSection crossSection, std::vector<int>& out) const;
 
 private:
-    // A grid cell reached by a zone is at most this many cells: larger zones
-    // are kept aside and handed to every query.
+    // A zone reaching more grid cells than this is kept aside and handed to
+    // every query.
     static int const MAX_CELLS_PER_ZONE = 4096;
     static int const MAX_CELLS_PER_AXIS = 256;
     // Zones larger than this many times the median zone are kept aside too.
