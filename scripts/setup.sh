@@ -8,7 +8,7 @@ source "$here/game-packages.sh"
 
 packages=(
   "${game_packages[@]}"
-  clang libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick curl
 )
