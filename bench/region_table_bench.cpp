@@ -53,13 +53,9 @@ struct BuiltWorld {
         frame();
     }
 
-    // The cube world's part of a frame: type bookkeeping around the manage,
-    // then the draw.
     void frame()
     {
-        types.initUnused();
         table.manage();
-        types.freeUnused();
         table.draw(false);
     }
 

@@ -8,7 +8,7 @@ packages=(
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev libjpeg-dev zlib1g-dev
   liblua5.1-0-dev libopenal-dev libalut-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick curl
 )
 
 missing=()

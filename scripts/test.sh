@@ -44,4 +44,5 @@ if [ "${SKIP_FUZZ:-0}" != 1 ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     rm -rf "$work"
   done
 fi
+[ "${SKIP_TSAN:-0}" = 1 ] || bash scripts/tsan.sh
 echo "==== all tests passed"

@@ -21,11 +21,12 @@ char bufFunctionName[256];
 LuaFuncs* lua = nullptr; // lent by the world facade
 
 // Where each living object is now, by identity. Moves update it in place,
-// so they never allocate.
+// so they never allocate. Never destroyed: objects held by static storage
+// may outlive any static map.
 std::unordered_map<std::uint64_t, CustomObject*>& livingObjects()
 {
-    static std::unordered_map<std::uint64_t, CustomObject*> objects;
-    return objects;
+    static auto* const objects = new std::unordered_map<std::uint64_t, CustomObject*>();
+    return *objects;
 }
 
 std::uint64_t lastIdentity = 0;

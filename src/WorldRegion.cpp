@@ -3,16 +3,16 @@
 #include "Core.h"
 #include "CubeType.h"
 #include "CubeTypeManager.h"
-#include "Image.h"
-#include "Sprite.h"
 #include "DeviceManager.h"
+#include "Image.h"
 #include "Scene3D.h"
+#include "Sprite.h"
 #include "VBO.h"
 #include "WorldFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <algorithm>
 #include <map>
 
 namespace {

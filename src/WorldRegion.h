@@ -13,7 +13,6 @@
 #include <vector>
 
 class EnhancedVBO;
-class CubeType;
 
 // Where an element lies: a box's centre, an object's position.
 inline BasicVector<3u, float>& positionOf(CubeZone& zone)
@@ -45,7 +44,7 @@ public:
     };
 
     WorldRegion();
-    ~WorldRegion();  // out of line: FilledGeometry is complete there
+    ~WorldRegion();
     WorldRegion(WorldRegion const&) = delete;
     WorldRegion& operator=(WorldRegion const&) = delete;
 

@@ -41,7 +41,6 @@ TempDir::~TempDir()
 ProcessResult runProcess(std::vector<std::string> const& argv, std::string const& workDir,
                          int timeoutSeconds)
 {
-    ProcessResult result;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
         throw std::runtime_error("pipe failed");
@@ -66,8 +65,14 @@ ProcessResult runProcess(std::vector<std::string> const& argv, std::string const
     }
     close(outPipe[1]);
     close(errPipe[1]);
+    return waitForChild(pid, outPipe[0], errPipe[0], timeoutSeconds);
+}
+
+ProcessResult waitForChild(pid_t pid, int outFd, int errFd, int timeoutSeconds)
+{
+    ProcessResult result;
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     int open = 2;
     char buffer[4096];
     while (open > 0) {

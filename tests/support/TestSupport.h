@@ -4,6 +4,7 @@
 #define KELVANE_TESTS_TESTSUPPORT_H
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace testsupport {
@@ -35,6 +36,11 @@ struct ProcessResult {
 // most timeoutSeconds (then kills it). workDir empty keeps the current folder.
 ProcessResult runProcess(std::vector<std::string> const& argv, std::string const& workDir = "",
                          int timeoutSeconds = 60);
+
+// Collects a started child's standard output and error from the read ends
+// of its pipes (closing them) and waits for it, killing it after
+// timeoutSeconds.
+ProcessResult waitForChild(pid_t pid, int outFd, int errFd, int timeoutSeconds);
 
 std::string readFile(std::string const& path);
 void writeFile(std::string const& path, std::string const& content);

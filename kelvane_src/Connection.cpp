@@ -1,0 +1,237 @@
+#include "Connection.h"
+
+#include "ErrorsManager.h"
+#include "LineReceiver.h"
+#include "NetworkLimits.h"
+#include "Utils.h"
+
+#include <arpa/inet.h>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int const CLOSED_SOCKET = -100;
+}
+
+Connection::Connection(char const* parHostName, bool parIsIpAddress, int parPort,
+                       std::string& parError, bool parVerbose)
+    : sock(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), hostName(parHostName),
+      address(nullptr), port(parPort), verbose(parVerbose)
+{
+    if (verbose)
+        std::cout << "Getting ip " << hostName << "..." << std::flush;
+    if (parIsIpAddress) {
+        address = new in_addr();
+        address->s_addr = 0;
+        if (inet_aton(parHostName, address) == 0)
+            parError = "inet_aton failed";
+    } else {
+        std::vector<in_addr> addresses;
+        int resolverError = 0;
+        if (lookUpHost(parHostName, addresses, resolverError) && !addresses.empty()) {
+            address = new in_addr(addresses.front());
+        } else {
+            parError = std::string("La connection a echoue. ") +
+                       "Verifiez votre connection Internet.\n" +
+                       "Connection failed. Check your Internet connection.\n" +
+                       "Details of the failure :\n" +
+                       "(he = gethostbyname(hostName)) == 0 failed: " + hstrerror(resolverError) +
+                       " ; Server:" + hostName;
+        }
+    }
+    if (verbose) {
+        if (!parError.empty())
+            std::cout << "Error in connection: " << parError << std::endl;
+        std::cout << "done." << std::endl;
+    }
+}
+
+Connection::~Connection()
+{
+    unconnect();
+    delete address;
+}
+
+bool Connection::lookUpHost(char const* parHostName, std::vector<in_addr>& parAddresses,
+                            int& parResolverError)
+{
+    struct hostent entry;
+    struct hostent* found = nullptr;
+    std::vector<char> work(8192);
+    int status;
+    while ((status = gethostbyname_r(parHostName, &entry, work.data(), work.size(), &found,
+                                     &parResolverError)) == ERANGE &&
+           work.size() < (1u << 20))
+        work.resize(work.size() * 2);
+    if (status != 0 || found == nullptr) {
+        if (status != 0 && parResolverError == 0)
+            parResolverError = NO_RECOVERY;
+        return false;
+    }
+    parAddresses.clear();
+    if (found->h_addrtype == AF_INET && found->h_length == sizeof(in_addr))
+        for (char** a = found->h_addr_list; *a != nullptr; ++a) {
+            in_addr one;
+            std::memcpy(&one, *a, sizeof(in_addr));
+            parAddresses.push_back(one);
+        }
+    return true;
+}
+
+void Connection::connectToServer()
+{
+    ASSERT_ALWAYS_MSG(address != nullptr, "connectToServer: the host was not resolved");
+    if (verbose)
+        std::cout << "Connecting to " << hostName << " on port " << port << " using socket "
+                  << sock << "..." << std::flush;
+    connectToServer2(hostName.c_str(), sock, *address, port);
+    if (verbose)
+        std::cout << "done." << std::endl;
+}
+
+int connectToServer2(char const*, int parSocket, in_addr parAddress, int parPort)
+{
+    sockaddr_in peer = {};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<uint16_t>(parPort));
+    peer.sin_addr = parAddress;
+    if (connect(parSocket, reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) != 0)
+        FATAL_ERROR("error while connecting to server");
+    return 0;
+}
+
+void Connection::unconnect()
+{
+    if (verbose)
+        std::cout << "Closing socket " << sock << "..." << std::flush;
+    if (sock != CLOSED_SOCKET) {
+        close(sock);
+        sock = CLOSED_SOCKET;
+    }
+    if (verbose)
+        std::cout << "done." << std::endl;
+}
+
+void sendLine(int parSocket, std::string parLine, bool parVerbose)
+{
+    parLine += '\n';
+    // A peer that has gone must end the exchange quietly, not raise SIGPIPE.
+    send(parSocket, parLine.data(), parLine.size(), MSG_NOSIGNAL);
+    if (parVerbose)
+        std::cout << "sendLine: " << parLine << std::flush;
+}
+
+std::string receiveLine(int parSocket, bool parVerbose)
+{
+    LineReceiver receiver(parSocket, 0, std::numeric_limits<size_t>::max(), parVerbose);
+    return receiver.receiveLine();
+}
+
+std::string Connection::formEncode(std::string const& parText)
+{
+    static char const hexDigits[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (char const c : parText) {
+        unsigned char const byte = static_cast<unsigned char>(c);
+        bool const plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' ||
+                           byte == '.' || byte == '~';
+        if (plain) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += hexDigits[byte >> 4];
+            encoded += hexDigits[byte & 0x0f];
+        }
+    }
+    return encoded;
+}
+
+std::string* Connection::getHTTPPage(char const* parPath, PostArgumentList* parPostArguments,
+                                     bool parKeepAlive)
+{
+    // Made before sending, so that the time limit also bounds the sends.
+    LineReceiver receiver(sock, NetworkLimits::clientReplyTimeoutMs(),
+                          NetworkLimits::maxMessageBytes(), verbose);
+    if (verbose)
+        std::cout << "Sending ..." << std::endl;
+    sendLine(sock, std::string(parPostArguments ? "POST " : "GET ") + parPath + " HTTP/1.0",
+             verbose);
+    sendLine(sock, "Host: " + hostName, verbose);
+    if (parKeepAlive)
+        sendLine(sock, "Connection: keep-alive", verbose);
+    if (parPostArguments) {
+        std::string body;
+        for (auto const& argument : *parPostArguments) {
+            if (!body.empty())
+                body += '&';
+            body += formEncode(argument.first) + "=" + formEncode(argument.second);
+        }
+        std::unique_ptr<char[]> length(Utils::itoa(static_cast<int>(body.size())));
+        sendLine(sock, std::string("Content-Length: ") + length.get(), verbose);
+        sendLine(sock, "Content-Type: application/x-www-form-urlencoded", verbose);
+        sendLine(sock, "", verbose);
+        sendLine(sock, body, verbose);
+    }
+    sendLine(sock, "", verbose);
+    if (verbose)
+        std::cout << "End sending, waiting for response ..." << std::endl;
+
+    std::string* const result = new std::string();
+    bool inBody = false;
+    bool chunked = false;
+    for (;;) {
+        std::string const line = receiver.receiveLine();
+        if (line.empty())
+            break;
+        if (inBody) {
+            *result += line;
+        } else if (line == "Transfer-Encoding: chunked\r\n" ||
+                   line == "Transfer-Encoding: chunked\n") {
+            chunked = true;
+        } else if (line == "\r\n" || line == "\n") {
+            if (chunked)
+                receiver.receiveLine();
+            inBody = true;
+        }
+    }
+    return endReply_(receiver, result);
+}
+
+std::string* Connection::getSimplePage(char const* parText)
+{
+    LineReceiver receiver(sock, NetworkLimits::clientReplyTimeoutMs(),
+                          NetworkLimits::maxMessageBytes(), verbose);
+    if (verbose)
+        std::cout << "Sending ..." << std::endl;
+    std::string const text(parText);
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        sendLine(sock, text.substr(start, end - start), verbose);
+    sendLine(sock, text.substr(start), verbose);
+    send(sock, "", 1, MSG_NOSIGNAL);
+    if (verbose)
+        std::cout << "End sending, waiting for response ..." << std::endl;
+
+    std::string* const result = new std::string();
+    for (std::string line; !(line = receiver.receiveLine()).empty();)
+        *result += line;
+    return endReply_(receiver, result);
+}
+
+std::string* Connection::endReply_(LineReceiver const& parReceiver, std::string* parReply) const
+{
+    if (verbose)
+        std::cout << "End response." << std::endl;
+    if (parReceiver.isCut()) {
+        delete parReply;
+        return nullptr;
+    }
+    return parReply;
+}

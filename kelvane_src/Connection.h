@@ -1,0 +1,71 @@
+// A blocking TCP client for one IPv4 host and port: resolves the host when
+// made, connects on request, and runs an HTTP/1.0 GET or POST, or the plain
+// text exchange of Server. Owns its socket and its resolved address.
+#ifndef KELVANE_CONNECTION_H
+#define KELVANE_CONNECTION_H
+
+#include <map>
+#include <netinet/in.h>
+#include <string>
+#include <vector>
+
+class LineReceiver;
+
+class Connection {
+public:
+    // Byte order of the argument names: the order POST bodies list them in.
+    struct ltstrPostArgumentListType {
+        bool operator()(std::string const& a, std::string const& b) const { return a < b; }
+    };
+    typedef std::map<std::string, std::string, ltstrPostArgumentListType> PostArgumentList;
+
+    // Does not connect. parError must come in empty; it comes back non-empty
+    // when the host could not be resolved, and the connection is then unusable.
+    Connection(char const* parHostName, bool parIsIpAddress, int parPort, std::string& parError,
+               bool parVerbose);
+    ~Connection();
+    Connection(Connection const&) = delete;
+    Connection& operator=(Connection const&) = delete;
+
+    // Ends the program with the fatal report when the connection fails.
+    void connectToServer();
+    // Closes the socket; safe to call twice.
+    void unconnect();
+
+    // Sends a GET (null map) or a POST of the form-encoded arguments and
+    // returns the reply with its headers removed (new, owned by the caller).
+    // Null when the reply was cut by its time limit or its size cap.
+    std::string* getHTTPPage(char const* parPath, PostArgumentList* parPostArguments,
+                             bool parKeepAlive);
+    // Sends the text line by line and a zero byte, then returns all the peer
+    // sends until it closes (new, owned by the caller); null when cut.
+    std::string* getSimplePage(char const* parText);
+
+    // Thread-safe name lookup: the IPv4 addresses of the host, in the
+    // resolver's order. On failure returns false with the resolver's error
+    // code in parResolverError.
+    static bool lookUpHost(char const* parHostName, std::vector<in_addr>& parAddresses,
+                           int& parResolverError);
+    // Every byte other than a letter, a digit, "-", "_", "." or "~" as "%XX".
+    static std::string formEncode(std::string const& parText);
+
+private:
+    // Takes the reply read so far; a reply cut by its time limit or its cap
+    // is no page: it is deleted and null comes back.
+    std::string* endReply_(LineReceiver const& parReceiver, std::string* parReply) const;
+
+    int sock;
+    std::string hostName;
+    in_addr* address;
+    int port;
+    bool verbose;
+};
+
+// Connects the socket; any failure ends the program with the fatal report.
+int connectToServer2(char const* parHostName, int parSocket, in_addr parAddress, int parPort);
+// Sends the line and a line feed in one call; a failed send is ignored.
+void sendLine(int parSocket, std::string parLine, bool parVerbose);
+// One line read from the socket, as LineReceiver::receiveLine reads it.
+std::string receiveLine(int parSocket, bool parVerbose);
+
+#endif

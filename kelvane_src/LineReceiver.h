@@ -1,0 +1,37 @@
+// Reads the lines of one exchange from a connected socket, each the way
+// receiveLine reads it, within a time limit and a size cap that hold for the
+// whole exchange. Owns nothing: the socket is lent by its connection.
+#ifndef KELVANE_LINERECEIVER_H
+#define KELVANE_LINERECEIVER_H
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+class LineReceiver {
+public:
+    // parTimeoutMs > 0 bounds every receive and send on the socket and the
+    // whole exchange from now on; 0 keeps the socket's own timeouts and sets
+    // no deadline. parMaxBytes bounds the bytes taken in.
+    LineReceiver(int parSocket, int parTimeoutMs, size_t parMaxBytes, bool parVerbose);
+
+    // The next line with its line feed; the text before a zero byte (the
+    // zero byte is consumed); what was read when the peer closed. Empty at
+    // the end of the stream, on a zero byte at the start of a line, on a
+    // receive error (the partial line is dropped) and once the exchange is cut.
+    std::string receiveLine();
+    // True once the deadline passed or the cap was exceeded: the exchange is
+    // incomplete and its lines must not be taken for the whole.
+    bool isCut() const { return cut; }
+
+private:
+    int socket;
+    bool hasDeadline;
+    std::chrono::steady_clock::time_point deadline;
+    size_t maxBytes;
+    size_t received;
+    bool verbose;
+    bool cut;
+};
+
+#endif

@@ -1,0 +1,305 @@
+#include "Connection.h"
+#include "NetTestSupport.h"
+#include "NetworkLimits.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using testsupport::ScriptedPeer;
+
+namespace {
+
+std::string const Z("\0", 1);
+
+std::unique_ptr<Connection> connectedTo(int port)
+{
+    std::string error;
+    std::unique_ptr<Connection> connection(new Connection("127.0.0.1", true, port, error, false));
+    EXPECT_EQ("", error);
+    connection->connectToServer();
+    return connection;
+}
+
+// What a client sent, and the page it made of the peer's reply. The peer
+// reads until the request ends with requestEnd, replies, closes its sending
+// side and then takes whatever else the client sends until it closes.
+struct Exchange {
+    std::string request;
+    std::unique_ptr<std::string> page;
+};
+
+Exchange fetch(char const* path, Connection::PostArgumentList* arguments, bool keepAlive,
+               std::string const& requestEnd, std::string const& reply)
+{
+    Exchange exchange;
+    ScriptedPeer peer([&](int client) {
+        exchange.request = testsupport::readUntil(client, requestEnd);
+        testsupport::sendAll(client, reply);
+        shutdown(client, SHUT_WR);
+        exchange.request += testsupport::readToClose(client);
+    });
+    {
+        std::unique_ptr<Connection> connection = connectedTo(peer.port());
+        exchange.page.reset(connection->getHTTPPage(path, arguments, keepAlive));
+    }
+    peer.join();
+    return exchange;
+}
+
+TEST(Connection, RequestsAreSentWithBareLineFeeds)
+{
+    Connection::PostArgumentList xy{{"y", "2"}, {"x", "1"}};
+    Connection::PostArgumentList none;
+    // Names and values that carry the separators come through encoded, so
+    // they can neither add an argument nor end the body.
+    Connection::PostArgumentList tricky{{"a&b", "c=d\ne"}, {"sp ace", "~._-%"}};
+    struct Case {
+        char const* path;
+        Connection::PostArgumentList* arguments;
+        bool keepAlive;
+        std::string expected;
+    } const cases[] = {
+        {"/index.html", nullptr, false, "GET /index.html HTTP/1.0\nHost: 127.0.0.1\n\n"},
+        {"/", nullptr, true, "GET / HTTP/1.0\nHost: 127.0.0.1\nConnection: keep-alive\n\n"},
+        {"/a", &xy, false,
+         "POST /a HTTP/1.0\nHost: 127.0.0.1\nContent-Length: 7\n"
+         "Content-Type: application/x-www-form-urlencoded\n\nx=1&y=2\n\n"},
+        {"/a", &none, false,
+         "POST /a HTTP/1.0\nHost: 127.0.0.1\nContent-Length: 0\n"
+         "Content-Type: application/x-www-form-urlencoded\n\n\n\n"},
+        {"/t", &tricky, false,
+         "POST /t HTTP/1.0\nHost: 127.0.0.1\nContent-Length: 32\n"
+         "Content-Type: application/x-www-form-urlencoded\n\n"
+         "a%26b=c%3Dd%0Ae&sp%20ace=~._-%25\n\n"},
+    };
+    for (Case const& c : cases) {
+        Exchange const exchange =
+            fetch(c.path, c.arguments, c.keepAlive, c.expected, "HTTP/1.0 200 OK\r\n\r\nok\r\n");
+        EXPECT_EQ(c.expected, exchange.request) << c.path;
+        ASSERT_TRUE(exchange.page);
+        EXPECT_EQ("ok\r\n", *exchange.page);
+    }
+}
+
+TEST(Connection, ReplyBodyKeepsItsLineEndsWithOnlyTheHeadersRemoved)
+{
+    struct Case {
+        char const* what;
+        std::string reply;
+        std::string body;
+    } const cases[] = {
+        {"plain", "HTTP/1.0 200 OK\r\nServer: t\r\n\r\nhello\r\n", "hello\r\n"},
+        {"bare line feeds", "HTTP/1.0 200 OK\nServer: t\n\nhello\nworld", "hello\nworld"},
+        {"error status", "HTTP/1.0 404 Not Found\r\n\r\ngone\r\n", "gone\r\n"},
+        {"chunked: only the first size line goes",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         "hello\r\n0\r\n\r\n"},
+        {"chunked in other letter case is not recognised",
+         "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n5\r\nhello\r\n",
+         "5\r\nhello\r\n"},
+        {"chunked with extra spaces is not recognised",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding:  chunked\r\n\r\n5\r\nhello\r\n",
+         "5\r\nhello\r\n"},
+        {"a zero byte ends its line and the reading goes on",
+         "HTTP/1.0 200 OK\r\n\r\nab" + Z + "cd\r\n", "abcd\r\n"},
+        {"a zero byte at the start of a line ends the reply",
+         "HTTP/1.0 200 OK\r\n\r\nab\n" + Z + "cd\n", "ab\n"},
+        {"headers only", "HTTP/1.0 204 No Content\r\n\r\n", ""},
+    };
+    for (auto const& c : cases) {
+        Exchange const exchange = fetch("/", nullptr, false, "\n\n", c.reply);
+        ASSERT_TRUE(exchange.page) << c.what;
+        EXPECT_EQ(c.body, *exchange.page) << c.what;
+    }
+}
+
+TEST(Connection, ReceiveLineStopsAtLineFeedsZeroBytesAndTheEnd)
+{
+    int pair[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
+    std::string const sent = "one\n\nab" + Z + "cd\r\n" + Z + "tail";
+    ASSERT_TRUE(testsupport::sendAll(pair[1], sent));
+    close(pair[1]);
+    char const* const expected[] = {"one\n", "\n", "ab", "cd\r\n", "", "tail", ""};
+    for (char const* line : expected)
+        EXPECT_EQ(line, receiveLine(pair[0], false));
+    close(pair[0]);
+}
+
+TEST(Connection, SimplePageSendsLinesAndAZeroByteThenReadsToTheClose)
+{
+    struct Case {
+        char const* text;
+        std::string sent;
+    } const cases[] = {
+        {"a\nb", "a\nb\n" + Z},
+        {"a\nb\n", "a\nb\n\n" + Z},
+        {"", "\n" + Z},
+    };
+    for (auto const& c : cases) {
+        std::string received;
+        ScriptedPeer peer([&](int client) {
+            received = testsupport::readUntil(client, Z);
+            testsupport::sendAll(client, "first\nsecond" + Z);
+        });
+        std::unique_ptr<std::string> page(connectedTo(peer.port())->getSimplePage(c.text));
+        peer.join();
+        EXPECT_EQ(c.sent, received) << '"' << c.text << '"';
+        ASSERT_TRUE(page);
+        EXPECT_EQ("first\nsecond", *page);
+    }
+}
+
+TEST(Connection, UnparsableDottedAddressIsReported)
+{
+    std::string error;
+    Connection connection("300.1.2.x", true, 80, error, false);
+    EXPECT_EQ("inet_aton failed", error);
+}
+
+TEST(Connection, FailedLookupNamesTheResolverErrorAndTheHost)
+{
+    testsupport::ProcessResult const child = testsupport::runIsolated([] {
+        std::string error;
+        Connection connection("no-such-host.invalid", false, 80, error, false);
+        std::cout << error;
+    });
+    if (child.exitCode == testsupport::ISOLATION_UNAVAILABLE)
+        GTEST_SKIP() << "no network namespace: the lookup would reach a name server";
+    ASSERT_EQ(0, child.exitCode) << child.err;
+    std::string const head =
+        "La connection a echoue. Verifiez votre connection Internet.\n"
+        "Connection failed. Check your Internet connection.\n"
+        "Details of the failure :\n"
+        "(he = gethostbyname(hostName)) == 0 failed: ";
+    std::string const tail = " ; Server:no-such-host.invalid";
+    ASSERT_EQ(0u, child.out.find(head)) << child.out;
+    ASSERT_GT(child.out.size(), head.size() + tail.size());
+    EXPECT_EQ(tail, child.out.substr(child.out.size() - tail.size()));
+    // The middle is the resolver's own text for its error, not a system error's.
+    std::string const reason =
+        child.out.substr(head.size(), child.out.size() - head.size() - tail.size());
+    bool resolverText = false;
+    for (int code : {HOST_NOT_FOUND, TRY_AGAIN, NO_RECOVERY, NO_DATA})
+        resolverText = resolverText || reason == hstrerror(code);
+    EXPECT_TRUE(resolverText) << reason;
+}
+
+TEST(Connection, NameFromTheHostsFileResolvesAndConnects)
+{
+    std::string received;
+    ScriptedPeer peer([&](int client) {
+        received = testsupport::readUntil(client, "\n\n");
+        testsupport::sendAll(client, "HTTP/1.0 200 OK\n\nbody\n");
+    });
+    std::string error;
+    Connection connection("localhost", false, peer.port(), error, false);
+    ASSERT_EQ("", error);
+    connection.connectToServer();
+    std::unique_ptr<std::string> page(connection.getHTTPPage("/x", nullptr, false));
+    peer.join();
+    EXPECT_EQ("GET /x HTTP/1.0\nHost: localhost\n\n", received);
+    ASSERT_TRUE(page);
+    EXPECT_EQ("body\n", *page);
+}
+
+TEST(Connection, RefusedConnectionEndsWithTheFatalReport)
+{
+    int const port = testsupport::freeLoopbackPort();
+    EXPECT_EXIT(connectedTo(port), testing::ExitedWithCode(1),
+                "\nMessage: error while connecting to server\n");
+}
+
+TEST(Connection, VerboseExchangeTellsEachStep)
+{
+    ScriptedPeer peer([&](int client) {
+        testsupport::readUntil(client, "\n\n");
+        testsupport::sendAll(client, "HTTP/1.0 200 OK\r\n\r\nhi\n");
+    });
+    testing::internal::CaptureStdout();
+    {
+        std::string error;
+        Connection connection("127.0.0.1", true, peer.port(), error, true);
+        connection.connectToServer();
+        std::unique_ptr<std::string> page(connection.getHTTPPage("/v", nullptr, false));
+        peer.join();
+    }
+    std::string const out = testing::internal::GetCapturedStdout();
+    for (std::string const& step :
+         {std::string("Getting ip 127.0.0.1...done.\n"),
+          "Connecting to 127.0.0.1 on port " + std::to_string(peer.port()) + " using socket ",
+          std::string("Sending ...\nsendLine: GET /v HTTP/1.0\nsendLine: Host: 127.0.0.1\n"
+                      "sendLine: \nEnd sending, waiting for response ...\n"),
+          std::string("readLine: HTTP/1.0 200 OK\r\nreadLine: \r\nreadLine: hi\nEnd response.\n"),
+          std::string("Closing socket ")})
+        EXPECT_NE(std::string::npos, out.find(step)) << step << "\nin\n" << out;
+}
+
+// ---- misbehaving peers ----
+
+class ConnectionLimits : public testing::Test {
+protected:
+    void TearDown() override { NetworkLimits::restoreDefaults(); }
+};
+
+TEST_F(ConnectionLimits, SilentPeerFailsTheFetchOnceTheReplyTimesOut)
+{
+    NetworkLimits::set(NetworkLimits::DEFAULT_SERVER_READ_TIMEOUT_MS, 200,
+                       NetworkLimits::DEFAULT_MAX_MESSAGE_BYTES);
+    std::atomic<bool> clientDone{false};
+    ScriptedPeer peer([&](int client) {
+        testsupport::readUntil(client, "\n\n");
+        testsupport::sendAll(client, "HTTP/1.0 200 OK\r\n\r\npart of a page");
+        // Stays silent, without closing, until the client has given up.
+        for (int i = 0; i < 1000 && !clientDone; ++i)
+            usleep(10000);
+    });
+    std::unique_ptr<Connection> connection = connectedTo(peer.port());
+    std::unique_ptr<std::string> page(connection->getHTTPPage("/", nullptr, false));
+    clientDone = true;
+    peer.join();
+    EXPECT_FALSE(page);
+}
+
+TEST_F(ConnectionLimits, EndlessReplyFailsTheFetchAtTheCap)
+{
+    size_t const cap = 64 * 1024;
+    NetworkLimits::set(NetworkLimits::DEFAULT_SERVER_READ_TIMEOUT_MS,
+                       NetworkLimits::DEFAULT_CLIENT_REPLY_TIMEOUT_MS, cap);
+    size_t sent = 0;
+    ScriptedPeer peer([&](int client) {
+        testsupport::readUntil(client, Z);
+        testsupport::sendAll(client, "HTTP/1.0 200 OK\r\n\r\n");
+        std::string const line(1000, 'x');
+        // Sends until the client stops reading, 100 times the cap at most.
+        while (sent < 100 * cap && testsupport::sendAll(client, line + "\n"))
+            sent += line.size() + 1;
+    });
+    std::unique_ptr<std::string> page(connectedTo(peer.port())->getSimplePage("x"));
+    peer.join();
+    EXPECT_FALSE(page);
+    EXPECT_LT(sent, 100 * cap);
+}
+
+TEST(Connection, PeerClosingMidSendEndsTheExchangeQuietly)
+{
+    ScriptedPeer peer([&](int client) {
+        testsupport::readUntil(client, "\n");
+        // Unread bytes left behind make the close a reset.
+        struct linger reset = {1, 0};
+        setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+    });
+    Connection::PostArgumentList big{{"data", std::string(4 * 1024 * 1024, 'x')}};
+    std::unique_ptr<Connection> connection = connectedTo(peer.port());
+    std::unique_ptr<std::string> page(connection->getHTTPPage("/", &big, false));
+    peer.join();
+    ASSERT_TRUE(page);
+    EXPECT_EQ("", *page);
+}
+
+}

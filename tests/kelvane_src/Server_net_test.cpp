@@ -1,0 +1,282 @@
+#include "Connection.h"
+#include "NetTestSupport.h"
+#include "NetworkLimits.h"
+#include "Server.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string const Z("\0", 1);
+int const PAUSE_US = 200;
+
+// What the handler was given, in call order; handlers run on client threads.
+std::mutex callsMutex;
+std::vector<std::string> calls;
+// While set, the handler holds its client until the test lets it go.
+std::atomic<bool> holdHandler{false};
+std::atomic<int> handlersHeld{0};
+std::atomic<int> handlersDone{0};
+
+std::string* echo(char const* parMessage)
+{
+    {
+        std::lock_guard<std::mutex> lock(callsMutex);
+        calls.push_back(parMessage);
+    }
+    ++handlersHeld;
+    for (int i = 0; i < 10000 && holdHandler; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++handlersDone;
+    return new std::string("echo:" + std::string(parMessage));
+}
+
+std::vector<std::string> handlerCalls()
+{
+    std::lock_guard<std::mutex> lock(callsMutex);
+    return calls;
+}
+
+std::string replyFor(std::string const& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\nContent-Type: text/html\r\n\r\n" + body;
+}
+
+// Sends the bytes, then reads what comes back until the server closes.
+std::string talk(int port, std::string const& bytes)
+{
+    int const fd = testsupport::connectLoopback(port);
+    EXPECT_GE(fd, 0);
+    testsupport::sendAll(fd, bytes);
+    std::string const reply = testsupport::readToClose(fd);
+    close(fd);
+    return reply;
+}
+
+class ServerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::lock_guard<std::mutex> lock(callsMutex);
+        calls.clear();
+        holdHandler = false;
+        handlersHeld = 0;
+        handlersDone = 0;
+        port = testsupport::freeLoopbackPort();
+    }
+    void TearDown() override { NetworkLimits::restoreDefaults(); }
+    std::unique_ptr<Server> start(int maxClients)
+    {
+        return std::unique_ptr<Server>(new Server(echo, port, PAUSE_US, maxClients, false));
+    }
+    int port = 0;
+};
+
+TEST_F(ServerTest, HandlerGetsTheTextAndItsReplyComesBackWithAZeroByteThenTheClose)
+{
+    std::unique_ptr<Server> server = start(4);
+    // Blank lines and a zero byte in the middle of a line do not end the
+    // message; a zero byte at the start of a line does, and what follows it
+    // is never read.
+    EXPECT_EQ(replyFor("echo:hi\n") + Z, talk(port, "hi\n" + Z + "ignored"));
+    EXPECT_EQ(replyFor("echo:a\n\nbc\n") + Z, talk(port, "a\n\nb" + Z + "c\n" + Z));
+    EXPECT_EQ(replyFor("echo:no end") + Z, talk(port, "no end" + Z + Z));
+}
+
+TEST_F(ServerTest, ClientClosingAtOnceStillGetsTheHandlerCalledAndTheServerGoesOn)
+{
+    // One slot: the second client is taken only once the first is done.
+    std::unique_ptr<Server> server = start(1);
+    int const fd = testsupport::connectLoopback(port);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(replyFor("echo:next\n") + Z, talk(port, "next\n" + Z));
+    std::vector<std::string> const expected = {"", "next\n"};
+    EXPECT_EQ(expected, handlerCalls());
+}
+
+TEST_F(ServerTest, ConnectionSimplePageIsItsNaturalClient)
+{
+    std::unique_ptr<Server> server = start(2);
+    std::string error;
+    Connection connection("127.0.0.1", true, port, error, false);
+    connection.connectToServer();
+    std::unique_ptr<std::string> page(connection.getSimplePage("a\nb"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(replyFor("echo:a\nb\n"), *page);
+}
+
+TEST_F(ServerTest, CurlGetsAValidHttpReply)
+{
+    std::unique_ptr<Server> server = start(2);
+    testsupport::TempDir dir;
+    testsupport::writeFile("body", "hi\n" + Z);
+    testsupport::ProcessResult const curl = testsupport::runProcess(
+        {"/usr/bin/curl", "-sS", "--max-time", "20", "--data-binary", "@body", "-o", "page",
+         "-w", "%{http_code} %{size_download}", "http://127.0.0.1:" + std::to_string(port) + "/"},
+        "", 30);
+    ASSERT_EQ(0, curl.exitCode) << curl.err;
+    std::vector<std::string> const got = handlerCalls();
+    ASSERT_EQ(1u, got.size());
+    // The handler sees the whole request as curl wrote it, up to the zero byte.
+    EXPECT_EQ(0u, got[0].find("POST / HTTP/1.1\r\n"));
+    std::string const tail = "\r\n\r\nhi\n";
+    EXPECT_EQ(tail, got[0].substr(got[0].size() - tail.size()));
+    std::string const body = "echo:" + got[0];
+    EXPECT_EQ("200 " + std::to_string(body.size()), curl.out);
+    EXPECT_EQ(body, testsupport::readFile("page"));
+}
+
+TEST_F(ServerTest, WithOneSlotASecondClientWaitsForTheFirst)
+{
+    std::unique_ptr<Server> server = start(1);
+    int const first = testsupport::connectLoopback(port);
+    ASSERT_GE(first, 0);
+    ASSERT_TRUE(testsupport::sendAll(first, "first\n"));
+    std::string secondReply;
+    std::thread second([&] { secondReply = talk(port, "second\n" + Z); });
+    // Time for a server without the limit to answer the second client first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(handlerCalls().empty());
+    testsupport::sendAll(first, Z);
+    EXPECT_EQ(replyFor("echo:first\n") + Z, testsupport::readToClose(first));
+    close(first);
+    second.join();
+    EXPECT_EQ(replyFor("echo:second\n") + Z, secondReply);
+    std::vector<std::string> const expected = {"first\n", "second\n"};
+    EXPECT_EQ(expected, handlerCalls());
+}
+
+double processCpuSeconds()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(ServerTest, AcceptLoopRestsWhileEverySlotIsTaken)
+{
+    std::unique_ptr<Server> server = start(1);
+    int const holder = testsupport::connectLoopback(port);
+    ASSERT_GE(holder, 0);
+    ASSERT_TRUE(testsupport::sendAll(holder, "holding\n"));
+    // Time for the server to take the client into its only slot.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    double const before = processCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    double const used = processCpuSeconds() - before;
+    // A loop that spins takes about the whole 0.3 s; a resting one, a few ms.
+    EXPECT_LT(used, 0.15);
+    testsupport::sendAll(holder, Z);
+    EXPECT_EQ(replyFor("echo:holding\n") + Z, testsupport::readToClose(holder));
+    close(holder);
+}
+
+TEST_F(ServerTest, PortInUseEndsWithTheBindReport)
+{
+    int const taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    ASSERT_EQ(0, listen(taken, 1));
+    EXPECT_EXIT(start(1), testing::ExitedWithCode(1),
+                "\nMessage: pb on bind for Server : EADDRINUSE\n");
+    close(taken);
+}
+
+TEST_F(ServerTest, DestructionWaitsForTheClientsInProgress)
+{
+    std::unique_ptr<Server> server = start(4);
+    holdHandler = true;
+    std::string replies[2];
+    std::thread clients[2];
+    for (int i = 0; i < 2; ++i)
+        clients[i] = std::thread([&, i] { replies[i] = talk(port, "c\n" + Z); });
+    for (int i = 0; i < 10000 && handlersHeld < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(2, handlersHeld);
+    int doneWhenDestroyed = -1;
+    std::thread destroyer([&] {
+        server.reset();
+        doneWhenDestroyed = handlersDone;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    holdHandler = false;
+    destroyer.join();
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_EQ(2, doneWhenDestroyed);
+    for (std::string const& reply : replies)
+        EXPECT_EQ(replyFor("echo:c\n") + Z, reply);
+}
+
+// ---- misbehaving clients ----
+
+TEST_F(ServerTest, SilentClientLosesItsSlotWhenItsTimeIsUp)
+{
+    NetworkLimits::set(200, NetworkLimits::DEFAULT_CLIENT_REPLY_TIMEOUT_MS,
+                       NetworkLimits::DEFAULT_MAX_MESSAGE_BYTES);
+    std::unique_ptr<Server> server = start(1);
+    int const silent = testsupport::connectLoopback(port);
+    ASSERT_GE(silent, 0);
+    ASSERT_TRUE(testsupport::sendAll(silent, "half a mess"));
+    EXPECT_EQ(replyFor("echo:x\n") + Z, talk(port, "x\n" + Z));
+    // The silent client was closed without an answer and its text never
+    // reached the handler.
+    EXPECT_EQ("", testsupport::readToClose(silent));
+    close(silent);
+    EXPECT_EQ(std::vector<std::string>{"x\n"}, handlerCalls());
+}
+
+TEST_F(ServerTest, EndlessClientIsCutAtTheCap)
+{
+    size_t const cap = 64 * 1024;
+    NetworkLimits::set(NetworkLimits::DEFAULT_SERVER_READ_TIMEOUT_MS,
+                       NetworkLimits::DEFAULT_CLIENT_REPLY_TIMEOUT_MS, cap);
+    std::unique_ptr<Server> server = start(1);
+    int const endless = testsupport::connectLoopback(port);
+    ASSERT_GE(endless, 0);
+    std::string const line(1000, 'x');
+    size_t sent = 0;
+    while (sent < 100 * cap && testsupport::sendAll(endless, line + "\n"))
+        sent += line.size() + 1;
+    close(endless);
+    EXPECT_LT(sent, 100 * cap);
+    EXPECT_EQ(replyFor("echo:y\n") + Z, talk(port, "y\n" + Z));
+    EXPECT_EQ(std::vector<std::string>{"y\n"}, handlerCalls());
+}
+
+TEST_F(ServerTest, ClientGoneBeforeTheReplyEndsOnlyItsExchange)
+{
+    std::unique_ptr<Server> server = start(1);
+    holdHandler = true;
+    int const leaving = testsupport::connectLoopback(port);
+    ASSERT_GE(leaving, 0);
+    ASSERT_TRUE(testsupport::sendAll(leaving, "go\n" + Z));
+    for (int i = 0; i < 10000 && handlersHeld < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A reset while the handler runs: every send of the reply then fails.
+    struct linger reset = {1, 0};
+    setsockopt(leaving, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+    close(leaving);
+    holdHandler = false;
+    EXPECT_EQ(replyFor("echo:again\n") + Z, talk(port, "again\n" + Z));
+}
+
+}
