@@ -70,6 +70,13 @@ bool differOnAllAxes(Index3 const& a, Index3 const& b)
     return a.x() != b.x() && a.y() != b.y() && a.z() != b.z();
 }
 
+// The quadrant whose resting yaw -(q x 90 + 180) is nearest to the yaw.
+int getQuadrantFromCameraYaw(float yaw)
+{
+    int const quadrant = int(floorf((-180.0f - yaw + 45.0f) / 90.0f)) % 4;
+    return quadrant < 0 ? quadrant + 4 : quadrant;
+}
+
 }
 
 // ============================================================================
@@ -149,12 +156,6 @@ BasicVector<3u, int> Editor3D::getDirectionModifierFromDirectionKey_(int key) co
         ASSERT_ALWAYS(false);
     int const* step = ARROW_STEPS[cameraQuadrant][arrow];
     return Index3(step[0], step[1], step[2]);
-}
-
-int Editor3D::getQuadrantFromCameraYaw(float yaw)
-{
-    int const quadrant = int(floorf((-180.0f - yaw + 45.0f) / 90.0f)) % 4;
-    return quadrant < 0 ? quadrant + 4 : quadrant;
 }
 
 // ============================================================================
@@ -272,8 +273,7 @@ void Editor3D::keyRemove_(unsigned char, int)
         removeLastCubeType_();
         return;
     }
-    int const nbCubeTypes = indexedWorld->getNbCubeType();
-    currentCubeType = std::max(0, nbCubeTypes == 1 ? 0 : nbCubeTypes - 2);
+    selectTypeBeforeLast_();
     indexedWorld->removeUnusedRegions();
 }
 
@@ -347,12 +347,16 @@ void Editor3D::selectNextCustomObjectType_(int nbObjectTypes)
         currentCustomObjectType++;
 }
 
+void Editor3D::selectTypeBeforeLast_()
+{
+    // With no type left, no zone may be asked for with a negative id.
+    currentCubeType = std::max(0, indexedWorld->getNbCubeType() - 2);
+}
+
 void Editor3D::removeLastCubeType_()
 {
-    int const nbCubeTypes = indexedWorld->getNbCubeType();
-    // Never below 0: with no type left, no zone may be asked with a negative id.
-    currentCubeType = std::max(0, nbCubeTypes == 1 ? 0 : nbCubeTypes - 2);
-    if (nbCubeTypes <= 0)
+    selectTypeBeforeLast_();
+    if (indexedWorld->getNbCubeType() <= 0)
         return;
     indexedWorld->removeLastCubeType();
     if (modifiedCubeType >= indexedWorld->getNbCubeType())

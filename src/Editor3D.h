@@ -70,7 +70,6 @@ public:
 
     // ---- state, for the world facade and the tests ----
     BasicVector<3u, int> const& getCursorPosition() const { return cursorPosition; }
-    BasicVector<3u, int> const& getSelectionStart() const { return selectionStart; }
     bool getIsSelecting() const { return isSelecting; }
     int getCameraQuadrant() const { return cameraQuadrant; }
     BasicVector<3u, float> const& getCameraAngle() const { return cameraAngle; }
@@ -79,21 +78,15 @@ public:
     int getCurrentCustomObjectType() const { return currentCustomObjectType; }
     int getCreationStep() const { return creationStep; }
     bool getIsModifyingCubeType() const { return isModifyingCubeType; }
-    std::string const& getTextureName(int face) const { return textureNames[face]; }
-    bool getTextureRepeat(int axis) const { return textureRepeat[axis]; }
-    bool getIsCollidable() const { return isCollidable; }
     std::string const& getEditText() const { return editText.getText(); }
     std::list<EditorBox*> const& getEditorBoxes() const { return editorBoxes; }
     BasicVector<3u, int> const& getOnlyCubeMovingCorner() const { return onlyCubeMovingCorner; }
     BasicVector<3u, int> const& getOnlyCubeFixedCorner() const { return onlyCubeFixedCorner; }
 
+private:
     // The one-cube step of an arrow or page key in the current quadrant.
     BasicVector<3u, int> getDirectionModifierFromDirectionKey_(int key) const;
 
-    // The camera quadrant the editor would take for a camera yaw in degrees.
-    static int getQuadrantFromCameraYaw(float yaw);
-
-private:
     using KeyAction = void (Editor3D::*)(unsigned char key, int nbObjectTypes);
     struct KeyCommand {
         unsigned char key;
@@ -131,6 +124,8 @@ private:
     void selectNextCubeType_();
     void selectPreviousCustomObjectType_();
     void selectNextCustomObjectType_(int nbObjectTypes);
+    // The type shown once the last one is gone; never below 0.
+    void selectTypeBeforeLast_();
     void removeLastCubeType_();
     void loadWorld_();
     void openCubeTypeDialog_(bool modify);

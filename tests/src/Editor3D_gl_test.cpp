@@ -180,6 +180,12 @@ protected:
             press(key);
     }
     void hold(int code, bool held = true) { deviceManager->getKeyboardManager()->keyStates[code] = held; }
+    void pressHolding(int code, unsigned char key)
+    {
+        hold(code);
+        press(key);
+        hold(code, false);
+    }
     void click(int x, int y, int button = GLManager::MOUSE_LEFT_BUTTON, int nbObjectTypes = 0)
     {
         editor->injectMouseEvent(mouse(x, y, button, GLManager::MOUSE_BUTTON_DOWN), nbObjectTypes);
@@ -568,9 +574,7 @@ TEST_F(EditorTest, ScriptPlacementMovesOneCornerAndReportsTheConfirmationOnce)
 TEST_F(EditorTest, DialogAddsATypeFromOneNameRepeatedSixTimes)
 {
     openWorldWithTypes(1);
-    hold(KEY_F3);
-    press('q');
-    hold(KEY_F3, false);
+    pressHolding(KEY_F3, 'q');
     EXPECT_EQ(1, editor->getCreationStep());
     EXPECT_FALSE(editor->getIsModifyingCubeType());
     press("b.pnx");
@@ -616,9 +620,7 @@ TEST_F(EditorTest, DialogRefusesMissingAndEscapingNamesAndEscapeCancelsAnyStep)
         {"leaving the folder", "../a.png"},
     };
     for (Case const& c : cases) {
-        hold(KEY_F3);
-        press('q');
-        hold(KEY_F3, false);
+        pressHolding(KEY_F3, 'q');
         press(c.top);
         press(ENTER);
         editor->injectKeyEvent(11, 0);
@@ -637,9 +639,7 @@ TEST_F(EditorTest, DialogRefusesMissingAndEscapingNamesAndEscapeCancelsAnyStep)
     }
 
     for (int escapeAt = 1; escapeAt <= 10; ++escapeAt) {
-        hold(KEY_F3);
-        press('q');
-        hold(KEY_F3, false);
+        pressHolding(KEY_F3, 'q');
         press("a.png");
         for (int step = 1; step < escapeAt; ++step)
             press(step <= 6 ? ENTER : 'y');
@@ -676,9 +676,7 @@ TEST_F(EditorTest, DialogModifiesOnlyATypeThatStillExistsWithPicturesThatExist)
     EXPECT_EQ("Could not modify cube aggregate type, missing file : nothere.png\n", answerAll("nothere.png"));
     EXPECT_EQ("a.png", typeTopName(1));
 
-    hold(KEY_F3);
-    press('m');
-    hold(KEY_F3, false);
+    pressHolding(KEY_F3, 'm');
     EXPECT_EQ(std::string::npos, answerAll("b.png").find("Could not"));
     EXPECT_EQ("b.png", typeTopName(1));
     EXPECT_EQ("a.png", typeTopName(0));
@@ -699,9 +697,7 @@ TEST_F(EditorTest, DialogModifiesOnlyATypeThatStillExistsWithPicturesThatExist)
     EXPECT_EQ("b.png", typeTopName(1));
 
     // The world is reloaded from its file while the dialog is open.
-    hold(KEY_F3);
-    press('m');
-    hold(KEY_F3, false);
+    pressHolding(KEY_F3, 'm');
     EditorBox const* types = editor->getEditorBoxes().back();
     click(types->getPosition().x() + types->getWidth() - 5, types->getPosition().y() + 5);
     click(deviceManager->getScene2D()->getOrtho2DSize().x() - 10, 10);
@@ -876,9 +872,7 @@ TEST_F(EditorTest, MenuEntriesForObjectsDeletionShadowsSaveAndLoad)
     std::string const written = testsupport::readFile("world.dat");
     EXPECT_EQ(1u, readSavedWorld("world.dat").boxes.size());
     world->clearAll();
-    hold(KEY_F3);
-    press(PAGE_UP);
-    hold(KEY_F3, false);
+    pressHolding(KEY_F3, PAGE_UP);
     clickButton(1);
     EXPECT_EQ(0, editor->getCurrentCubeType());
     EXPECT_EQ(written, saved().bytes);
@@ -1069,9 +1063,7 @@ TEST_F(EditorTest, OverlayShowsCountersFacesAndTheMenuTab)
     EXPECT_EQ(0, sameIn(noTypes, counter, 0, 0, width - 100, height));
 
     // During the dialog neither counter is drawn, but its question is.
-    hold(KEY_F3);
-    press('q');
-    hold(KEY_F3, false);
+    pressHolding(KEY_F3, 'q');
     testsupport::Pixels const dialog = overlay(5);
     EXPECT_EQ(0, dialog.countDifferent(10, height - 50, 60, height - 35, Rgb(0, 0, 0)));
     EXPECT_GT(dialog.countDifferent(10, font->getHeight(), 60, 2 * font->getHeight(), Rgb(0, 0, 0)), 0);
@@ -1155,10 +1147,15 @@ TEST_F(EditorTest, RealKeysAndClicksReachTheEditorThroughTheDevice)
     ASSERT_TRUE(testsupport::runXdotool({"keyup", "--window", windowId, "F2"}));
     ASSERT_TRUE(frameUntil([&] { return !keys->keyStates[KEY_F2]; }));
 
+    // The pointer is shared with the other tests' windows, which may warp
+    // it away between the move and the click: try again a few times.
     int const width = deviceManager->getScene2D()->getOrtho2DSize().x();
-    ASSERT_TRUE(testsupport::runXdotool(
-        {"mousemove", "--window", windowId, "--sync", std::to_string(width - 40), "12"}));
-    ASSERT_TRUE(testsupport::runXdotool({"click", "--window", windowId, "1"}));
-    ASSERT_TRUE(frameUntil([&] { return !editor->getEditorBoxes().empty(); }));
+    for (int attempt = 0; attempt < 5 && editor->getEditorBoxes().empty(); ++attempt) {
+        ASSERT_TRUE(testsupport::runXdotool(
+            {"mousemove", "--window", windowId, "--sync", std::to_string(width - 40), "12"}));
+        ASSERT_TRUE(testsupport::runXdotool({"click", "--window", windowId, "1"}));
+        frameUntil([&] { return !editor->getEditorBoxes().empty(); });
+    }
+    ASSERT_FALSE(editor->getEditorBoxes().empty());
     EXPECT_EQ("Menu", editor->getEditorBoxes().back()->getTitle());
 }
