@@ -552,3 +552,129 @@ TEST_F(GenerationTest, GeneratedWorldWithRandomBoxesSavesAndReloadsIdentically)
     EXPECT_EQ(generated, allZones());
     EXPECT_EQ(testsupport::readFile("world.dat"), testsupport::readFile("again.dat"));
 }
+// ============================================================================
+// The editor's generator key and menu entries
+// ============================================================================
+
+TEST_F(GenerationTest, GKeyGeneratesAtTheCursorChoosingTheGeneratorByHeldKeys)
+{
+    struct Case {
+        int held;
+        char const* line;
+    } const cases[] = {
+        {-1, "(type 0)"}, {'1', "(type 1)"}, {'2', "(type 2)"}, {'3', "(type 3)"}, {'4', "(type 4)"},
+    };
+    editor->injectKeyEvent(KeyboardManager::KEYASCII_UP, 0);
+    for (Case const& c : cases) {
+        world->clearAll();
+        if (c.held >= 0)
+            hold(c.held);
+        std::srand(9);
+        int const firstDraw = std::rand();
+        std::srand(9);
+        testing::internal::CaptureStdout();
+        editor->injectKeyEvent('G', 0);
+        EXPECT_EQ(std::string("Generate random at BasicVector<3,?(sizeof=4)> (0;0;1;) ") + c.line + "\n",
+                  testing::internal::GetCapturedStdout());
+        EXPECT_EQ(firstDraw, std::rand()) << "the key adds no random boxes";
+        if (c.held >= 0)
+            hold(c.held, false);
+        std::vector<Box> const zones = allZones();
+        ASSERT_FALSE(zones.empty()) << c.line;
+        EXPECT_EQ(TOP, zones.front().type) << "the next cube type";
+    }
+    // '1' wins over '2'.
+    hold('1');
+    hold('2');
+    testing::internal::CaptureStdout();
+    editor->injectKeyEvent('g', 0);
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("(type 1)"));
+    hold('1', false);
+    hold('2', false);
+
+    // F2: the whole world, silently nothing without the picture.
+    world->clearAll();
+    editor->injectKeyEvent('i', 0);
+    hold(KeyboardManager::KEYASCII_F2);
+    testing::internal::CaptureStdout();
+    editor->injectKeyEvent('g', 0);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(allZones().empty());
+    EXPECT_TRUE(editor->getEditorBoxes().empty());
+    writeHeightmapPicture([](int, int) { return 0; });
+    testing::internal::CaptureStdout();
+    editor->injectKeyEvent('g', 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(64u, allZones().size());
+}
+
+TEST_F(GenerationTest, GenerateLandscapesMenuRunsEachGeneratorAndReportsAMissingPicture)
+{
+    auto click = [&](int x, int y) {
+        editor->injectMouseEvent(MouseEvent{I2(x, y), GLManager::MOUSE_LEFT_BUTTON, GLManager::MOUSE_BUTTON_DOWN}, 0);
+        editor->injectMouseEvent(MouseEvent{I2(x, y), GLManager::MOUSE_LEFT_BUTTON, GLManager::MOUSE_BUTTON_UP}, 0);
+    };
+    auto clickButton = [&](int index) {
+        EditorBox const* box = editor->getEditorBoxes().back();
+        click(box->getPosition().x() + 20, box->getPosition().y() + 55 + 50 * index);
+    };
+    int const viewWidth = deviceManager->getScene2D()->getOrtho2DSize().x();
+    click(viewWidth - 50, 10);
+    clickButton(3);
+    ASSERT_EQ(1u, editor->getEditorBoxes().size());
+    EditorBox const* box = editor->getEditorBoxes().back();
+    EXPECT_EQ("Generate landscapes", box->getTitle());
+    std::vector<std::string> const labels = {
+        "One region (30x30x30 cubes) [g]",
+        "One region hillside 1 [Shift+1+g]",
+        "One region hillside 2 [Shift+2+g]",
+        "One region hillside 3 [Shift+3+g]",
+        "One region hillside 4 [Shift+4+g]",
+        "10x10x10 regions, using 'world_heightmap.png' [F2+g]",
+        "One region with random cubes",
+        "One region hillside 1 with random cubes",
+        "One region hillside 2 with random cubes",
+        "One region hillside 3 with random cubes",
+        "One region hillside 4 with random cubes",
+        "10x10x10 regions, using 'world_heightmap.png' with random cubes",
+    };
+    EXPECT_EQ(labels, box->getButtons());
+
+    // Buttons 0 to 4 and 6 to 10: a type each, random boxes from 6 on.
+    for (int button : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10}) {
+        int const type = button % 6;
+        bool const random = button >= 6;
+        std::srand(9);
+        int const firstDraw = std::rand();
+        std::srand(9);
+        testing::internal::CaptureStdout();
+        clickButton(button);
+        EXPECT_EQ("Generate random at BasicVector<3,?(sizeof=4)> (0;0;0;) (type " + std::to_string(type) + ")\n",
+                  testing::internal::GetCapturedStdout())
+            << "button " << button;
+        EXPECT_EQ(!random, firstDraw == std::rand()) << "button " << button;
+        EXPECT_EQ(box, editor->getEditorBoxes().back()) << "the box stays open";
+    }
+
+    // Without the picture: the box gives way to the report, which "Ok" closes.
+    world->clearAll();
+    clickButton(5);
+    ASSERT_EQ(1u, editor->getEditorBoxes().size());
+    EXPECT_EQ("Missing heightmap file!", editor->getEditorBoxes().back()->getTitle());
+    EXPECT_EQ(std::vector<std::string>{"Ok"}, editor->getEditorBoxes().back()->getButtons());
+    EXPECT_TRUE(allZones().empty());
+    clickButton(0);
+    EXPECT_TRUE(editor->getEditorBoxes().empty());
+
+    // With it, the box stays open.
+    writeHeightmapPicture([](int, int) { return 0; });
+    click(viewWidth - 50, 10);
+    clickButton(3);
+    box = editor->getEditorBoxes().back();
+    testing::internal::CaptureStdout();
+    clickButton(11);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(box, editor->getEditorBoxes().back());
+    EXPECT_EQ(1u, editor->getEditorBoxes().size());
+    EXPECT_GE(allZones().size(), 64u);
+}

@@ -879,7 +879,7 @@ TEST_F(EditorTest, MenuEntriesForObjectsDeletionShadowsSaveAndLoad)
 
     EXPECT_EQ("Help", openFromMenu(0));
     EXPECT_TRUE(editor->getEditorBoxes().back()->getButtons().empty());
-    EXPECT_EQ("Menu", openFromMenu(3)) << "the landscape box is not there yet";
+    EXPECT_EQ("Generate landscapes", openFromMenu(3));
 }
 
 TEST_F(EditorTest, DraggingATitleBarMovesTheBoxAndTurnsTheCamera)
