@@ -1,9 +1,12 @@
 #include "LuaFuncs.h"
 
+#include "Core.h"
 #include "CustomObject.h"
 #include "DeviceManager.h"
 #include "ErrorsManager.h"
+#include "Player.h"
 #include "Scene3D.h"
+#include "World.h"
 
 #include <lua.hpp>
 
@@ -37,12 +40,12 @@ SoundManager* soundManager = nullptr; // lent by the game manager
 // Hooks running now, nested through engine functions that call the script.
 int hookDepth = 0;
 
-// The player is reached through the world facade (and measured with
-// Core::distanceBetween). Until the facade is part of the program there is no
-// player to measure from, and the distance is 0.
-float distanceToAttachedPlayer(BasicVector<3u, float> const&)
+// With no world attached yet there is no player to measure from: 0.
+float distanceToAttachedPlayer(BasicVector<3u, float> const& position)
 {
-    return 0.0f;
+    if (world == nullptr)
+        return 0.0f;
+    return Core::distanceBetween(position, world->getPlayer().getPosition());
 }
 
 // ---- script values ----

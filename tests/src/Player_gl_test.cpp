@@ -1,6 +1,5 @@
 #include "Player.h"
 
-#include "../kelvane_src/SoundFixtures.h"
 #include "Animated3DModel.h"
 #include "Camera.h"
 #include "Colors.h"
@@ -10,6 +9,7 @@
 #include "KeyboardManager.h"
 #include "ManualTimeSource.h"
 #include "Object3D.h"
+#include "PlayerFixtures.h"
 #include "Scene3D.h"
 #include "SoundManager.h"
 #include "Sound_Abstract.h"
@@ -65,36 +65,8 @@ public:
     void drawNoPos() const override {}
 };
 
-// Model-space x of the marker triangle that tells frame k apart. The markers
-// lie far from the figure and far apart, so they survive the collision weld.
-float markerX(int frame)
-{
-    return 30000.0f * (frame + 1);
-}
-
-// Five frames at scale 0.3: each a red figure 12 wide (x 0 to 12, toward the
-// figure's left) and 20 high (y 0 to 20), visible from both sides, plus its
-// marker triangle.
-void writePlayerFiles()
-{
-    std::filesystem::create_directories("obj_player");
-    std::filesystem::create_directories("sound");
-    cubefixtures::writeFlatPicture("obj_player/skin.png", testsupport::Rgb(255, 0, 0));
-    writeFile("obj_player/player.mtl", "newmtl skin\nKd 1 1 1\nmap_Kd skin.png\n");
-    for (int k = 0; k < 5; ++k) {
-        float const x = markerX(k) / 0.3f;
-        std::string obj = "mtllib player.mtl\nusemtl skin\n"
-                          "v 0 0 0\nv 40 0 0\nv 40 66.666667 0\nv 0 66.666667 0\n"
-                          "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
-                          "f 1/1 2/2 3/3 4/4\nf 4/4 3/3 2/2 1/1\n";
-        obj += "v " + std::to_string(x - 10000) + " 0 -10000\n";
-        obj += "v " + std::to_string(x) + " 0 10000\n";
-        obj += "v " + std::to_string(x + 10000) + " 0 -10000\nf 5 6 7\n";
-        writeFile("obj_player/player_frame" + std::to_string(k + 1) + ".obj", obj);
-    }
-    writeFile("sound/walk.wav", fixtures::squareWaveWav(3000));
-    writeFile("sound/jump.wav", fixtures::squareWaveWav(3000));
-}
+using playerfixtures::markerX;
+using playerfixtures::writePlayerFiles;
 
 class PlayerTest : public testing::Test {
 protected:
@@ -161,15 +133,7 @@ protected:
 
 TEST_F(PlayerTest, JumpHeightAndLandingStepAtBothFrameRates)
 {
-    struct Case {
-        int64_t period;
-        float peak;
-        int landingStep;
-    };
-    // Rising by period * 0.000125 and falling by period^2 * 0.000003 / 10000
-    // more every frame.
-    Case const cases[] = {{10000, 25.42f, 83}, {16667, 25.0f, 49}};
-    for (Case const& c : cases) {
+    for (playerfixtures::JumpCase const& c : playerfixtures::JUMP_CASES) {
         SCOPED_TRACE(c.period);
         player->setPosition(Float3(0, 0, 0));
         frame(c.period); // lands on the floor
@@ -177,18 +141,15 @@ TEST_F(PlayerTest, JumpHeightAndLandingStepAtBothFrameRates)
 
         // Held all along: no second jump in the air.
         hold(' ');
-        float peak = 0.0f;
         int step = 0;
-        do {
+        playerfixtures::Jump const jump = playerfixtures::measureJump(*player, [&] {
             frame(c.period);
-            ++step;
-            peak = std::max(peak, player->getPosition().y());
-            if (step == 1) {
+            if (++step == 1) {
                 EXPECT_TRUE(sound("sound/jump.wav").isPlaying());
             }
-        } while (player->verticalSpeed != 0.0f && step < 200);
-        EXPECT_EQ(c.landingStep, step);
-        EXPECT_NEAR(c.peak, peak, 0.01f);
+        });
+        EXPECT_EQ(c.landingStep, jump.steps);
+        EXPECT_NEAR(c.peak, jump.peak, 0.01f);
         EXPECT_GE(player->getPosition().y(), 0.0f);
 
         // Back on the ground: the held key jumps again.
