@@ -3,11 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#ifdef _WIN32
+#include "Utils.h"
+#endif
 
 std::string Errors::programVersion = "(unknown)";
 
 void Errors::printError(std::string const& parText)
 {
+#ifdef _WIN32
+    Utils::messageBox("Problem", parText);
+#endif
     std::cerr << "ERROR : " << parText << std::endl;
 }
 
@@ -57,6 +63,10 @@ void Errors::printErrorAndQuit(char const* parDate, char const* parFile, unsigne
     // Progress lines still buffered on standard output go out first; the
     // report itself is written in one piece and flushed before exiting.
     std::fflush(stdout);
+#ifdef _WIN32
+    // The same text in a box first; the program waits on it before ending.
+    Utils::messageBox("Problem", report);
+#endif
     std::cerr << "ERROR : " << report << std::endl;
     std::exit(1);
 #endif

@@ -8,12 +8,21 @@
 #include "Utils.h"
 #include "VBO.h"
 
+#ifdef _WIN32
+#include "DisplayModes.h"
+
+#include <GL/glew.h>
+#include <windows.h>
+#endif
 #include <GL/freeglut.h>
 #include <GL/glu.h>
+#ifndef _WIN32
 #include <GL/glx.h>
+#endif
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 // ---- device state (one device per process) ----
@@ -82,6 +91,92 @@ void writeExtensionsFile()
 
 }
 
+#ifdef _WIN32
+// ---- display modes (Windows) ----
+
+DISPLAY_DEVICEW findPrimaryDisplayDevice()
+{
+    DISPLAY_DEVICEW device;
+    ZeroMemory(&device, sizeof(device));
+    device.cb = sizeof(device);
+    for (DWORD index = 0; EnumDisplayDevicesW(NULL, index, &device, 0); ++index) {
+        if (device.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE)
+            break;
+    }
+    return device;
+}
+
+namespace {
+
+static_assert(sizeof(DEVMODEW) == DisplayModeRecord::RECORD_SIZE, "display-mode record size");
+static_assert(sizeof(DISPLAY_DEVICEW) == 840, "display-device record size");
+static_assert(DisplayModeRecord::FIELD_WIDTH == DM_PELSWIDTH &&
+                  DisplayModeRecord::FIELD_HEIGHT == DM_PELSHEIGHT &&
+                  DisplayModeRecord::FIELD_BITS_PER_PIXEL == DM_BITSPERPEL,
+              "display-mode field flags");
+
+class WindowsDisplaySystem : public DisplaySystem {
+public:
+    bool readCurrentSettings() override
+    {
+        DISPLAY_DEVICEW const device = findPrimaryDisplayDevice();
+        DEVMODEW current;
+        ZeroMemory(&current, sizeof(current));
+        current.dmSize = sizeof(current);
+        return EnumDisplaySettingsW(device.DeviceName, ENUM_CURRENT_SETTINGS, &current) != 0;
+    }
+    unsigned long getLastError() override { return GetLastError(); }
+    void changeSettings(DisplayModeRecord const* mode) override
+    {
+        if (mode == nullptr) {
+            ChangeDisplaySettingsW(NULL, 0);
+            return;
+        }
+        DEVMODEW record;
+        ZeroMemory(&record, sizeof(record));
+        record.dmSize = mode->size;
+        record.dmFields = mode->fields;
+        record.dmBitsPerPel = mode->bitsPerPixel;
+        record.dmPelsWidth = mode->width;
+        record.dmPelsHeight = mode->height;
+        ChangeDisplaySettingsW(&record, CDS_FULLSCREEN);
+    }
+    bool placeActiveWindow(int x, int y, int width, int height) override
+    {
+        HWND const window = GetActiveWindow();
+        if (window == NULL)
+            return false;
+        SetWindowPos(window, HWND_TOPMOST, x, y, width, height, SWP_SHOWWINDOW);
+        return true;
+    }
+    void enterNativeFullScreen() override { glutFullScreen(); }
+};
+
+WindowsDisplaySystem windowsDisplaySystem;
+
+void applyDisplayMode(bool fullscreen, int width, int height)
+{
+    DisplayModes::Flags flags;
+    flags.fullscreenMode = fullscreenMode;
+    flags.modeFullscreenGlut = modeFullscreenGlut;
+    DisplayModes::setMode(windowsDisplaySystem, std::cout, flags, fullscreen, width, height);
+    fullscreenMode = flags.fullscreenMode;
+    modeFullscreenGlut = flags.modeFullscreenGlut;
+}
+
+}
+
+void setFullscreenDisplayMode(int width, int height)
+{
+    DisplayModes::setFullscreenDisplayMode(windowsDisplaySystem, std::cout, width, height);
+}
+
+void setWindowedDisplayMode(int width, int height)
+{
+    DisplayModes::setWindowedDisplayMode(windowsDisplaySystem, std::cout, width, height);
+}
+#endif
+
 // ---- window-system mouse callbacks ----
 
 void mouseFunc(int button, int state, int x, int y)
@@ -134,12 +229,20 @@ void GLManager::init(std::string const& programPath, char const* title, int widt
     programPathCopy = programPath;
     int argc = 1;
     char* argv[] = {&programPathCopy[0], NULL};
+#ifdef _WIN32
+    __glutInitWithExit(&argc, argv, std::exit);
+#else
     glutInit(&argc, argv);
+#endif
 
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowSize(width, height);
     windowSize = BasicVector<2u, int>(width, height);
+#ifdef _WIN32
+    __glutCreateWindowWithExit(title, std::exit);
+#else
     glutCreateWindow(title);
+#endif
 
     glutDisplayFunc(displayFunc);
     glutMouseFunc(mouseFunc);
@@ -165,8 +268,13 @@ void GLManager::init(std::string const& programPath, char const* title, int widt
 
     glEnable(GL_MULTISAMPLE_ARB);
 
+#ifdef _WIN32
+    if (wglGetProcAddress("wglChoosePixelFormatARB") == NULL)
+        Errors::printError("extension not available");
+#else
     if (glXGetProcAddressARB(reinterpret_cast<GLubyte const*>("wglChoosePixelFormatARB")) == NULL)
         Errors::printError("extension not available");
+#endif
 
     VBO::checkAndInit();
 
@@ -180,11 +288,19 @@ void GLManager::init(std::string const& programPath, char const* title, int widt
     scene2D->injectWindowSize(windowSize);
     scene2D->setOrtho2DSize(windowSize);
 
+#ifdef _WIN32
+    if (fullscreen)
+        applyDisplayMode(true, width, height);
+    GLenum const glewResult = glewInit();
+    if (glewResult != GLEW_OK)
+        FATAL_ERROR(reinterpret_cast<char const*>(glewGetErrorString(glewResult)));
+#else
     if (fullscreen && width == -1 && height == -1) {
         glutFullScreen();
         fullscreenMode = true;
         modeFullscreenGlut = true;
     }
+#endif
 
     spriteManager = new SpriteManager();
     scene3D = new Scene3D();
@@ -304,11 +420,15 @@ bool GLManager::isWindowDestroyed() const
 
 void GLManager::setMode(bool fullscreen, int width, int height)
 {
+#ifdef _WIN32
+    applyDisplayMode(fullscreen, width, height);
+#else
     if (!(fullscreen && width == -1 && height == -1))
         return;
     glutFullScreen();
     fullscreenMode = true;
     modeFullscreenGlut = true;
+#endif
 }
 
 void GLManager::setMouseCursorVisible(bool visible)

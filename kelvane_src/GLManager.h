@@ -64,7 +64,9 @@ public:
     BasicVector<2u, int> const& getWindowRealSize() const;
     bool isFullscreen() const;
     bool isWindowDestroyed() const;
-    // On Linux only (true, -1, -1) acts: native full screen.
+    // On Linux only (true, -1, -1) acts: native full screen. The Windows build
+    // also switches the display to a full-screen size, and back to windowed
+    // until the first full-screen switch.
     void setMode(bool fullscreen, int width, int height);
     void setMouseCursorVisible(bool visible);
     void setMousePosition(BasicVector<2u, int> const& position);

@@ -84,6 +84,29 @@ bool ImageLoader::getIsTgaFile(char const* path)
     return std::strcmp(ending, ".TGA") == 0;
 }
 
+#ifdef _WIN32
+namespace {
+// Windows has no fmemopen: the bytes go through a temporary file in the
+// user's temporary folder, deleted when it is closed.
+FILE* openAsTemporaryFile(unsigned char const* bytes, size_t size)
+{
+    char* const name = _tempnam(NULL, "kelvane");
+    if (name == NULL)
+        return NULL;
+    FILE* const file = std::fopen(name, "w+bTD");
+    std::free(name);
+    if (file == NULL)
+        return NULL;
+    if (std::fwrite(bytes, 1, size, file) != size) {
+        std::fclose(file);
+        return NULL;
+    }
+    std::rewind(file);
+    return file;
+}
+}
+#endif
+
 unsigned char* ImageLoader::loadImage(char const* path, int& width, int& height, bool& isAlpha,
                                       bool verbose)
 {
@@ -103,7 +126,11 @@ unsigned char* ImageLoader::loadImage(char const* path, int& width, int& height,
         // into the next entry's bytes.
         entry.resize(size + 1);
         size_t const got = std::fread(entry.data(), 1, size, packFile);
+#ifdef _WIN32
+        file = openAsTemporaryFile(entry.data(), got);
+#else
         file = fmemopen(entry.data(), got, "rb");
+#endif
         if (file == NULL)
             FATAL_ERROR((std::string("loadImage: can't open '") + path + "'").c_str());
     } else {

@@ -7,7 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 char Utils::itoaConstBuffer[10];
 
@@ -31,6 +36,20 @@ void Utils::restartClocks_()
     microsecondOriginSeconds = -1;
 }
 
+#ifdef _WIN32
+int64_t Utils::getTime()
+{
+    return sinceOrigin(millisecondOriginSeconds, TimeSource::current().timeOfDayMicroseconds()) /
+           1000;
+}
+
+// The performance counter as it is: values are large from the start, and
+// only differences between readings are used.
+int64_t Utils::getMicrosecondTime()
+{
+    return TimeSource::current().nowMicroseconds();
+}
+#else
 int64_t Utils::getTime()
 {
     return sinceOrigin(millisecondOriginSeconds, TimeSource::current().nowMicroseconds()) / 1000;
@@ -40,6 +59,7 @@ int64_t Utils::getMicrosecondTime()
 {
     return sinceOrigin(microsecondOriginSeconds, TimeSource::current().nowMicroseconds());
 }
+#endif
 
 uint32_t Utils::getSecondTime()
 {
@@ -128,9 +148,35 @@ std::wstring Utils::stringToWstring(std::string const& parString)
     return result;
 }
 
+#ifdef _WIN32
+namespace {
+void showSystemMessageBox(wchar_t const* parTitle, wchar_t const* parText)
+{
+    // Without a desktop the box fails and returns at once; callers go on.
+    MessageBoxW(NULL, parText, parTitle, MB_ICONWARNING);
+}
+
+Utils::MessageBoxFunction messageBoxFunction = showSystemMessageBox;
+}
+
+void Utils::setMessageBoxFunction(MessageBoxFunction parFunction)
+{
+    messageBoxFunction = parFunction != nullptr ? parFunction : showSystemMessageBox;
+}
+
+void Utils::messageBox(std::string const& parTitle, std::string const& parText)
+{
+    wchar_t* const title = stringToWCharPtr(parTitle);
+    wchar_t* const text = stringToWCharPtr(parText);
+    messageBoxFunction(title, text);
+    delete[] title;
+    delete[] text;
+}
+#else
 void Utils::messageBox(std::string const&, std::string const&)
 {
 }
+#endif
 
 void Utils::rebootApplication(std::string parPath)
 {

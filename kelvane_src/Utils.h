@@ -35,6 +35,13 @@ public:
     static std::wstring stringToWstring(std::string const& parString);
 
     static void messageBox(std::string const& parTitle, std::string const& parText);
+#ifdef _WIN32
+    // What messageBox shows its box with (MessageBoxW, warning icon, no
+    // owner, by default); tests put a recorder in its place. Null puts the
+    // system's box back.
+    using MessageBoxFunction = void (*)(wchar_t const* parTitle, wchar_t const* parText);
+    static void setMessageBoxFunction(MessageBoxFunction parFunction);
+#endif
     [[noreturn]] static void rebootApplication(std::string parPath);
 
     // Plain byte order of C strings, for string-keyed maps.

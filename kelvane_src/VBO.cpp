@@ -2,8 +2,14 @@
 
 #include "ErrorsManager.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#else
 #include <GL/gl.h>
 #include <GL/glx.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -19,12 +25,20 @@ PFNGLBINDBUFFERARBPROC glBindBufferARB = NULL;
 PFNGLBUFFERDATAARBPROC glBufferDataARB = NULL;
 PFNGLDELETEBUFFERSARBPROC glDeleteBuffersARB = NULL;
 
+#ifdef _WIN32
+// Asked only once the extension list has the name; null means no buffers.
+void* lookupWithSystem(char const* name)
+{
+    return reinterpret_cast<void*>(wglGetProcAddress(name));
+}
+#else
 // glXGetProcAddress answers any name, so it is asked only once the extension
 // list has the name; a null answer still means no buffers.
-void* lookupWithGlx(char const* name)
+void* lookupWithSystem(char const* name)
 {
     return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<GLubyte const*>(name)));
 }
+#endif
 
 template <typename Function>
 Function lookupEntryPoint(void* (*lookup)(char const*), char const* name)
@@ -39,7 +53,7 @@ Function lookupEntryPoint(void* (*lookup)(char const*), char const* name)
 void VBO::checkAndInit()
 {
     checkAndInit(reinterpret_cast<char const*>(glGetString(GL_EXTENSIONS)),
-                 lookupWithGlx);
+                 lookupWithSystem);
 }
 
 void VBO::checkAndInit(char const* extensions, void* (*lookup)(char const* name))

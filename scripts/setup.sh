@@ -2,6 +2,7 @@
 # Installs the Debian packages the engine needs to build, test and run,
 # skipping those already present. Run as root, or it lists what to install.
 set -euo pipefail
+bash "$(dirname "$0")/setup-cross.sh"
 
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev

@@ -45,4 +45,6 @@ if [ "${SKIP_FUZZ:-0}" != 1 ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   done
 fi
 [ "${SKIP_TSAN:-0}" = 1 ] || bash scripts/tsan.sh
+[ "${SKIP_WINDOWS:-0}" = 1 ] || bash scripts/windows-build.sh
+[ "${SKIP_I386:-0}" = 1 ] || bash scripts/i386-build.sh
 echo "==== all tests passed"
