@@ -7,6 +7,7 @@
 #include "Image.h"
 #include "Utils.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ int const BLOCKS = 8;
 int const HEIGHTMAP_SIZE = 16;
 
 // What one generateRandom call has placed so far: random boxes come to rest
-// on these. Corners as given, before the body/top split.
+// on these. Whole boxes, before the body/top split.
 struct Placed {
     Editor3D* editor; // lent by the caller
     int cubeTypeBody;
@@ -32,10 +33,18 @@ struct Placed {
     Corners cubesPosBeg;
     Corners cubesPosEnd;
 
+    // Lower corner first on every axis: the falling hillsides give their
+    // bars upper corner first, and a random box must rest on such a bar,
+    // not sink into it.
     void list(Int3 const& first, Int3 const& second)
     {
-        cubesPosBeg.push_back(first);
-        cubesPosEnd.push_back(second);
+        Int3 low, high;
+        for (unsigned a = 0; a < 3; ++a) {
+            low[a] = std::min(first[a], second[a]);
+            high[a] = std::max(first[a], second[a]);
+        }
+        cubesPosBeg.push_back(low);
+        cubesPosEnd.push_back(high);
     }
 
     // A single layer of the top type.

@@ -437,8 +437,7 @@ TEST_F(GenerationTest, ASingleRandomCubeRestsOnTheGroundAndOnBoxesItTouchesTowar
 
 TEST_F(GenerationTest, RandomBoxesNeverOverlapWhatWasThereOrEachOther)
 {
-    // Bars of the falling hillsides are listed upper corner first, so only
-    // the rising ones and the flat ground keep random boxes out of them.
+    // The falling hillsides too: their bars are given upper corner first.
     std::vector<unsigned char> map = heightmap(16, 16, [](int i, int k) { return 1 + (i / 4 + k / 5) % 4; });
     auto generate = [&](int type, bool randomCubes) {
         world->clearAll();
@@ -454,7 +453,7 @@ TEST_F(GenerationTest, RandomBoxesNeverOverlapWhatWasThereOrEachOther)
         EXPECT_EQ(0, overlaps) << "type " << type << (randomCubes ? " with" : " without") << " random boxes";
         return filled;
     };
-    for (int type : {0, 1, 3, -1}) {
+    for (int type : {0, 1, 2, 3, 4, -1}) {
         std::size_t const ground = generate(type, false);
         for (unsigned seed : {3u, 17u, 2024u}) {
             std::srand(seed);
