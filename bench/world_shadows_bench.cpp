@@ -61,9 +61,9 @@ struct RegionRef {
     WorldRegion* region; // lent by the table
 };
 
-// The generated world, built once per process through the editor's 'g' key
-// with F2 held (random boxes added by the generator directly, as the menu's
-// last entry does).
+// The generated world, built once per process as the editor's last
+// "Generate landscapes" entry builds it (with random boxes), from the C
+// generator's unseeded sequence, as in the program.
 struct GeneratedWorld {
     GeneratedWorld()
     {
