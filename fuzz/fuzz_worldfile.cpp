@@ -37,7 +37,9 @@ std::size_t slotOf(World const& world, int x, int y, int z)
     return (std::size_t(x) * world.size[1] + y) * world.size[2] + z;
 }
 
-// False for a header the loader refuses.
+constexpr std::size_t FUZZ_MAX_SLOTS = 1 << 14;
+
+// False for a header the loader refuses, or a table too large to fuzz.
 bool read(FILE* file, World& world)
 {
     WorldFile::Header header;
@@ -62,7 +64,12 @@ bool read(FILE* file, World& world)
             world.size[i] = std::max(fileStart[i] + fileSize[i] - 1, 0) - world.start[i] + 1;
         }
     }
-    world.regions.resize(std::size_t(world.size[0]) * world.size[1] * world.size[2]);
+    std::size_t const slots = std::size_t(world.size[0]) * world.size[1] * world.size[2];
+    // A far-away region is a valid file whose table spans up to the slot
+    // limit; writing that back each run would only slow the search down.
+    if (slots > FUZZ_MAX_SLOTS)
+        return false;
+    world.regions.resize(slots);
     if (!loadable)
         return true;
     int skipped = 0;

@@ -1,7 +1,8 @@
 // The bridge between the engine and the game script: owns the script's Lua
 // state, registers the engine's script functions, calls the script's hooks by
 // name, and keeps (as file-level data shared by every bridge) what the script
-// functions and the game manager exchange.
+// functions and the game manager exchange, and which models, sprites and
+// sounds the script holds handles to.
 #ifndef KELVANE_LUAFUNCS_H
 #define KELVANE_LUAFUNCS_H
 
@@ -9,6 +10,7 @@
 #include "Utils.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -54,6 +56,12 @@ public:
     std::map<std::string, int, Utils::Ltstr>* getVariablesAndValues();
     void clearVariablesAndValues();
     void setVariableAndValue(std::string const& name, int value);
+    // The variables' half of a game save, after the player's: the count,
+    // then per variable in the store's order its name's length, the name's
+    // bytes and the value, all little-endian 32-bit. Loading empties the
+    // store first.
+    static void saveVariablesAndValues(FILE* file);
+    static void loadVariablesAndValues(FILE* file);
 
     // Each pending request is handed out once.
     std::string getSaveGameFile();
@@ -64,10 +72,6 @@ public:
 
     // For engine code that calls into the script beyond the named hooks.
     lua_State* getLuaState() const { return luaState; }
-
-    // The current object if it still exists; otherwise the fatal report,
-    // naming the script function that needed it.
-    static CustomObject& getCurrentObjectFor(char const* functionName);
 
 private:
     void closeState_();

@@ -9,11 +9,10 @@
 #include "Scene3D.h"
 #include "SoundManager.h"
 #include "Sound_Abstract.h"
+#include "WorldFileIO.h"
 
 #include <cctype>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,41 +58,6 @@ BasicVector<2u, int> windowCentre()
     BasicVector<2u, int> const& size = deviceManager->getWindowRealSize();
     return BasicVector<2u, int>(static_cast<int>(size.width() * 0.5),
                                 static_cast<int>(size.height() * 0.5));
-}
-
-// Save fields are little-endian whatever the host.
-void writeWord(FILE* file, uint32_t value)
-{
-    unsigned char const bytes[4] = {static_cast<unsigned char>(value),
-                                    static_cast<unsigned char>(value >> 8),
-                                    static_cast<unsigned char>(value >> 16),
-                                    static_cast<unsigned char>(value >> 24)};
-    std::fwrite(bytes, 1, 4, file);
-}
-
-// Leaves value as it was when the file has fewer than 4 bytes left.
-void readWord(FILE* file, uint32_t& value)
-{
-    unsigned char bytes[4];
-    if (std::fread(bytes, 1, 4, file) != 4)
-        return;
-    value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-void writeFloat(FILE* file, float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    writeWord(file, bits);
-}
-
-void readFloat(FILE* file, float& value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    readWord(file, bits);
-    std::memcpy(&value, &bits, 4);
 }
 
 }
@@ -409,31 +373,30 @@ void Player::saveGameSave(FILE* file) const
 {
     Float3 const& position = getPosition();
     Camera const& camera = scene().camera;
-    writeFloat(file, position.x());
-    writeFloat(file, position.y());
-    writeFloat(file, position.z());
-    writeFloat(file, camera.getAngleY());
-    writeFloat(file, camera.getAngleX());
-    writeWord(file, static_cast<uint32_t>(mvtType));
+    for (int i = 0; i < 3; ++i)
+        WorldFileIO::writeFloat(file, position[i]);
+    WorldFileIO::writeFloat(file, camera.getAngleY());
+    WorldFileIO::writeFloat(file, camera.getAngleX());
+    WorldFileIO::writeInt(file, static_cast<int>(mvtType));
 }
 
 void Player::loadGameSave(FILE* file)
 {
-    Float3 position = getPosition();
+    // All or nothing: a half cut short, or holding a position or an angle
+    // that is not a finite number, leaves the player as it was.
+    float fields[5];
+    bool complete = true;
+    for (float& field : fields)
+        complete = WorldFileIO::readFloat(file, field) && std::isfinite(field) && complete;
+    int type = 0;
+    complete = WorldFileIO::readInt(file, type) && complete;
+    if (!complete)
+        return;
+    setPosition(Float3(fields[0], fields[1], fields[2]));
     Camera& camera = scene().camera;
-    float yaw = camera.getAngleY();
-    float pitch = camera.getAngleX();
-    uint32_t type = static_cast<uint32_t>(mvtType);
-    readFloat(file, position.x());
-    readFloat(file, position.y());
-    readFloat(file, position.z());
-    readFloat(file, yaw);
-    readFloat(file, pitch);
-    readWord(file, type);
-    setPosition(position);
-    camera.setAngleY(yaw);
-    camera.setAngleX(pitch);
-    mvtType = static_cast<MvtType>(static_cast<int32_t>(type));
+    camera.setAngleY(fields[3]);
+    camera.setAngleX(fields[4]);
+    mvtType = static_cast<MvtType>(type);
 }
 
 Animated3DModel const& Player::getModel() const

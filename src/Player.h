@@ -55,8 +55,8 @@ public:
     void setMovementType(MvtType type);
 
     // The player's 24 bytes at the start of a game save: position, camera
-    // yaw and pitch, movement type. A field missing from a short file keeps
-    // its current value.
+    // yaw and pitch, movement type. A half cut short or holding a value that
+    // is not finite changes nothing.
     void saveGameSave(FILE* file) const;
     void loadGameSave(FILE* file);
 

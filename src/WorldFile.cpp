@@ -102,7 +102,8 @@ bool WorldFile::isTableHeaderLoadable(Int3 const& start, Int3 const& size, long 
                                       std::string& why)
 {
     std::int64_t const overLimit = std::int64_t(maxSlots) + 1;
-    std::int64_t slots = 1;
+    std::int64_t fileSlots = 1;
+    std::int64_t tableSlots = 1;
     for (int i = 0; i < 3; ++i) {
         if (size[i] < 1) {
             why = "region table size " + sizeText(size) + " is not at least 1 on every axis";
@@ -115,15 +116,17 @@ bool WorldFile::isTableHeaderLoadable(Int3 const& start, Int3 const& size, long 
         }
         // The loaded table also keeps the initial region indices -1 to 0.
         std::int64_t const extent = std::max<std::int64_t>(last, 0) - std::min<std::int64_t>(start[i], -1) + 1;
-        slots = std::min(slots * std::min(extent, overLimit), overLimit);
+        tableSlots = std::min(tableSlots * std::min(extent, overLimit), overLimit);
+        fileSlots = std::min(fileSlots * std::min<std::int64_t>(size[i], overLimit), overLimit);
     }
-    if (slots > maxSlots) {
+    if (tableSlots > maxSlots) {
         why = "region table of " + sizeText(size) + " regions needs more than " + std::to_string(maxSlots) +
               " regions";
         return false;
     }
-    if (bytesLeft >= 0 && slots > bytesLeft / EMPTY_REGION_ENTRY_SIZE) {
-        why = "region table of " + std::to_string(slots) + " regions is larger than the " +
+    // Every entry of the file takes at least 16 bytes.
+    if (bytesLeft >= 0 && fileSlots > bytesLeft / EMPTY_REGION_ENTRY_SIZE) {
+        why = "region table of " + std::to_string(fileSlots) + " regions is larger than the " +
               std::to_string(bytesLeft) + " bytes left in the file";
         return false;
     }

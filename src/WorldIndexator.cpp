@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <string>
@@ -369,12 +370,16 @@ void WorldIndexator::forEachSlotInRange(F f) const
     if (!regionIndexOf(deviceManager->getScene3D()->camera.getPosition(), camera))
         return;
     Long3 const centre = widen(camera) - widen(tableRegionStart);
-    // The radius never needs to reach past the table.
+    // The radius never needs to reach past the table's farthest slot, seen
+    // from the camera's slot, which may lie outside the table.
     float const wanted = std::trunc(viewDistance / sizeOneRegion);
-    long long const largest = std::max({tableRegionSize.x(), tableRegionSize.y(), tableRegionSize.z()});
+    long long farthest = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        farthest = std::max({farthest, std::llabs(centre[axis]),
+                             std::llabs(centre[axis] - (tableRegionSize[axis] - 1LL))});
     long long radius = 0;
     if (wanted > 0.0f)
-        radius = wanted < float(largest) ? static_cast<long long>(wanted) : largest;
+        radius = wanted < float(farthest) ? static_cast<long long>(wanted) : farthest;
     else if (wanted < 0.0f)
         return;
     Long3 low, high;
@@ -550,18 +555,19 @@ void WorldIndexator::swapTwoRegions(Int3 slot1, Int3 slot2)
                            std::to_string(MAX_TABLE_SLOTS) + " regions");
         return;
     }
-    Int3 const indexRegion1(int(index1.x()), int(index1.y()), int(index1.z()));
-    Int3 const indexRegion2(int(index2.x()), int(index2.y()), int(index2.z()));
-    rescaleTableRegionsToInclude(indexRegion1);
-    rescaleTableRegionsToInclude(indexRegion2);
-    slot1 = indexRegion1 - tableRegionStart;
-    slot2 = indexRegion2 - tableRegionStart;
-    ASSERT_ALWAYS(isIndexInTableRegion(slot1));
-    Int3 const steps = slot2 - slot1;
+    Int3 const regionIndex1(int(index1.x()), int(index1.y()), int(index1.z()));
+    Int3 const regionIndex2(int(index2.x()), int(index2.y()), int(index2.z()));
+    rescaleTableRegionsToInclude(regionIndex1);
+    rescaleTableRegionsToInclude(regionIndex2);
+    // The slots again, shifted by the growths.
+    Int3 const indexRegion1 = regionIndex1 - tableRegionStart;
+    Int3 const indexRegion2 = regionIndex2 - tableRegionStart;
+    ASSERT_ALWAYS(isIndexInTableRegion(indexRegion1));
+    Int3 const steps = indexRegion2 - indexRegion1;
     Float3 const offset(float(steps.x()) * sizeOneRegion, float(steps.y()) * sizeOneRegion,
                         float(steps.z()) * sizeOneRegion);
-    WorldRegion*& first = regionAt(slot1);
-    WorldRegion*& second = regionAt(slot2);
+    WorldRegion*& first = regionAt(indexRegion1);
+    WorldRegion*& second = regionAt(indexRegion2);
     first->moveAllElements(offset);
     second->moveAllElements(offset * -1.0f);
     first->clearStatic();

@@ -1,11 +1,16 @@
+#include "CubeFixtures.h"
 #include "CustomObject.h"
 #include "LuaFuncs.h"
 #include "ScriptFixtures.h"
 #include "TestSupport.h"
+#include "WorldFileFixtures.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@ using scriptfixtures::globalText;
 using scriptfixtures::literally;
 using scriptfixtures::loadScript;
 using testing::ExitedWithCode;
+using namespace std::string_literals;
 
 namespace {
 
@@ -161,10 +167,12 @@ TEST(LuaFuncsHooks, AScriptCannotGrowItsHeapPastTheLimit)
 TEST(LuaFuncsFunctions, PrintWritesIntegersTextsAndHandles)
 {
     testsupport::TempDir dir;
-    auto bridge = loadScript("function lua_loop() print(12.9) print('12.9') print('abc') print(-3.7) print(nil) end\n");
+    auto bridge = loadScript("function lua_loop() print(12.9) print('12.9') print('abc') print(-3.7) print(nil)\n"
+                             "print(true) print({}) print('a\\0b') end\n");
     testing::internal::CaptureStdout();
     bridge->callLuaGenericFunction("lua_loop");
-    EXPECT_EQ("lua print: 12\nlua print: 12\nlua print: abc\nlua print: -3\nlua print: nil\n",
+    EXPECT_EQ("lua print: 12\nlua print: 12\nlua print: abc\nlua print: -3\nlua print: nil\n"
+              "lua print: boolean\nlua print: table\nlua print: a\0b\n"s,
               testing::internal::GetCapturedStdout());
 
     int anything = 0;
@@ -250,6 +258,325 @@ TEST(LuaFuncsState, RequestsAreHandedOutOnceAndTheStoreIsEmptiedByANewBridge)
     first.reset();
     auto second = loadScript(LOOP);
     EXPECT_TRUE(second->getVariablesAndValues()->empty());
+}
+
+// ---- what ends the program ----
+
+// A call made from a hook, and the end of the fatal report it gives.
+struct FatalCall {
+    char const* call;
+    std::string reportTail;
+};
+
+void expectEachCallEnds(std::vector<FatalCall> const& cases)
+{
+    for (FatalCall const& c : cases) {
+        SCOPED_TRACE(c.call);
+        testsupport::TempDir dir;
+        auto bridge = loadScript(std::string("function lua_loop() ") + c.call + " end\n");
+        EXPECT_EXIT(bridge->callLuaGenericFunction("lua_loop"), ExitedWithCode(1), literally(c.reportTail));
+    }
+}
+
+std::string condition(char const* text)
+{
+    return testsupport::fatalTail(text, nullptr);
+}
+
+std::string failure(char const* function, char const* problem)
+{
+    return testsupport::fatalTail(nullptr, (std::string("lua ('calling function ") + function + "'): " + problem).c_str());
+}
+
+TEST(LuaFuncsFunctions, ArgumentCountsAreCheckedFirstInEveryFamily)
+{
+    expectEachCallEnds({
+        {"load3DModel()", condition("argc == 1")},
+        {"load3DModelAnimated(100)", condition("argc >= 2")},
+        {"draw3DModel(nil, 1)", condition("argc == 1")},
+        {"setModelAnimationSpeed(nil)", condition("argc == 2")},
+        {"draw2DSprite(nil, 1)", condition("argc == 3")},
+        {"drawSpriteFullscreenStretched()", condition("argc == 1")},
+        {"drawText('a', 1)", condition("argc == 3")},
+        {"drawTextCenter()", condition("argc == 1")},
+        {"assert(1, 1)", condition("argc == 1")},
+        {"isEditorMode(1)", condition("argc == 0")},
+        {"getKey()", condition("argc == 1")},
+        {"getMouseInfos(0)", condition("argc == 0")},
+        {"move3DPosition(1, 2)", condition("argc == 3")},
+        {"getTime(nil)", condition("argc == 0")},
+        {"getWindowSize(1)", condition("argc == 0")},
+        {"getDistanceToPlayer(1)", condition("argc == 0")},
+        {"getCurrentObjectPosition(1)", condition("lua_gettop(lua) == 0")},
+        {"setObjectLocalVariable2()", condition("argc == 1")},
+        {"setGlobalVar('a')", condition("argc == 2")},
+        {"getGlobalVar('a', 'b')", condition("argc == 1")},
+        {"addToGlobalVar('a', 1, 2)", condition("argc == 2")},
+        {"quitGame(1)", condition("argc == 0")},
+        {"saveGame()", condition("argc == 1")},
+        {"setPlayerPosition(1, 2)", condition("argc == 3")},
+        {"getPlayerSpeed(1)", condition("lua_gettop(lua) == 0")},
+        {"setCameraAngleAndDistance(1, 2, 3, 4)", condition("argc == 3")},
+        {"setPlayerMovementFly(1)", condition("argc == 0")},
+        {"getPlayerMovementType(1)", condition("lua_gettop(lua) == 0")},
+        {"loadSound()", condition("argc == 1")},
+        {"isPlayingSound(nil, nil)", condition("argc == 1")},
+        {"setColor(1, 2, 3)", condition("argc == 4")},
+        {"setFogColor(1, 2, 3, 4)", condition("argc == 3")},
+        {"clearBackground(1)", condition("argc == 0")},
+        {"draw2DWorld(1)", condition("argc == 0")},
+        {"draw3DWorld(1)", condition("argc == 0")},
+        {"setWaterEnable()", condition("argc == 1")},
+        {"startCubeCreation(1)", condition("argc == 3")},
+        {"manageCubeCreation(1)", condition("argc == 0")},
+        {"createCube(1, 2, 3, 4, 5, 6)", condition("argc == 7")},
+    });
+}
+
+TEST(LuaFuncsFunctions, HandleTypeAndRangeChecks)
+{
+    expectEachCallEnds({
+        // Not a handle at all reads as null.
+        {"draw3DModel(nil)", condition("modelp != 0")},
+        {"stopModelAnimation(5)", condition("modelp != 0")},
+        {"unload2DSprite('sprite')", condition("spritep != 0")},
+        {"draw2DSprite({}, 1, 2)", condition("spritep != 0")},
+        {"playSound(print)", condition("soundp != 0")},
+        {"getKey('ab')", condition("chars.size() == 1")},
+        {"getKey('')", condition("chars.size() == 1")},
+        {"setGlobalVar({}, 1)", condition("lua_isstring(lua, 1)")},
+        {"setGlobalVar('a', 'x')", condition("lua_isnumber(lua, 2)")},
+        {"getGlobalVar(nil)", condition("lua_isstring(lua, 1)")},
+        {"addToGlobalVar('a', true)", condition("lua_isnumber(lua, 2)")},
+        {"setColor(255, 0, 0, 256)", condition("r < 256 && g < 256 && b < 256 && a < 256")},
+        {"setColor(-1, 0, 0, 0)", condition("r >= 0 && g >= 0 && b >= 0 && a >= 0")},
+        // Beyond the int range the range check still comes first.
+        {"setColor(0, 0, -1e300, 0)", condition("r >= 0 && g >= 0 && b >= 0 && a >= 0")},
+        {"setColor(0/0, 0, 0, 0)", condition("r < 256 && g < 256 && b < 256 && a < 256")},
+        {"setFogColor(0, 256, 0)", condition("r < 256 && g < 256 && b < 256")},
+        {"setFogColor(0, 0, -1)", condition("r >= 0 && g >= 0 && b >= 0")},
+        {"assert(0)", testsupport::fatalTail("lua_tointeger(lua, 1)", "An assert condition into lua script was false.")},
+    });
+}
+
+TEST(LuaFuncsFunctions, TextsThatAreNotTextsEndTheProgramNamingTheArgument)
+{
+    expectEachCallEnds({
+        {"drawText(nil, 0, 0)", failure("drawText", "argument 1 is not a text (a nil value)")},
+        {"drawTextCenter({})", failure("drawTextCenter", "argument 1 is not a text (a table value)")},
+        {"getKey(true)", failure("getKey", "argument 1 is not a text (a boolean value)")},
+        {"load3DModel(nil)", failure("load3DModel", "argument 1 is not a text (a nil value)")},
+        {"load3DModelAnimated(100, 'a.obj', false)",
+         failure("load3DModelAnimated", "argument 3 is not a text (a boolean value)")},
+        {"load2DSprite(print)", failure("load2DSprite", "argument 1 is not a text (a function value)")},
+        {"loadSound(nil)", failure("loadSound", "argument 1 is not a text (a nil value)")},
+        {"loadGame({})", failure("loadGame", "argument 1 is not a text (a table value)")},
+        {"saveGame(nil)", failure("saveGame", "argument 1 is not a text (a nil value)")},
+    });
+}
+
+TEST(LuaFuncsFunctions, NumbersBeyondWhatTheEngineHoldsEndTheProgramNamingTheFunction)
+{
+    char const* const notAnInt = "is not a number within the int range";
+    expectEachCallEnds({
+        {"setGlobalVar('a', 2^31)", failure("setGlobalVar", ("argument 2 "s + notAnInt).c_str())},
+        {"addToGlobalVar('a', -2^31 - 1)", failure("addToGlobalVar", ("argument 2 "s + notAnInt).c_str())},
+        {"drawText('a', 0, 1e300)", failure("drawText", ("argument 3 "s + notAnInt).c_str())},
+        {"print(1e300)", failure("print", ("argument 1 "s + notAnInt).c_str())},
+        {"assert(0/0)", failure("assert", ("argument 1 "s + notAnInt).c_str())},
+        {"setWaterEnable(1/0)", failure("setWaterEnable", ("argument 1 "s + notAnInt).c_str())},
+        {"load3DModelAnimated(-1/0, 'a.obj')", failure("load3DModelAnimated", ("argument 1 "s + notAnInt).c_str())},
+        {"move3DPosition(0, 0/0, 0)", failure("move3DPosition", "argument 2 is not a number between -1e9 and 1e9")},
+        {"move3DPosition(0, 0, -1.5e9)", failure("move3DPosition", "argument 3 is not a number between -1e9 and 1e9")},
+    });
+}
+
+TEST(LuaFuncsFunctions, WorldFunctionsWithoutAWorldEndTheProgramNamingTheFunction)
+{
+    // The main chunk runs before any world is attached.
+    for (char const* call :
+         {"isEditorMode()", "getPlayerPosition()", "setPlayerSpeed(1, 2, 3)", "setCameraAngleAndDistance(0, 0, 30)",
+          "getCameraAngleAndDistance()", "setPlayerMovementWalk()", "getPlayerMovementType()", "clearBackground()",
+          "draw2DWorld()", "draw3DWorld()", "startCubeCreation(0, 0, 0)", "manageCubeCreation()",
+          "createCube(0, 0, 0, 1, 1, 1, 0)"}) {
+        SCOPED_TRACE(call);
+        testsupport::TempDir dir;
+        std::string const name(call, std::strchr(call, '('));
+        EXPECT_EXIT(loadScript(call), ExitedWithCode(1),
+                    literally(failure(name.c_str(), "there is no world yet (the main chunk runs before one is "
+                                                    "attached)")));
+    }
+}
+
+// ---- named integer variables ----
+
+TEST(LuaFuncsVariables, IntegersStoredUnderNamesEndingAtTheirFirstZeroByte)
+{
+    testsupport::TempDir dir;
+    auto bridge = loadScript("function lua_loop()\n"
+                             "  first = addToGlobalVar('n', 2.7)\n"
+                             "  second = addToGlobalVar('n', 2.7)\n"
+                             "  missing = getGlobalVar('missing')\n"
+                             "  setGlobalVar(5, '-7.9')\n"
+                             "  five = getGlobalVar('5')\n"
+                             "  setGlobalVar('a\\0b', 2^31 - 0.5)\n"
+                             "  setGlobalVar('top', 2147483647)\n"
+                             "  wrapped = addToGlobalVar('top', 1)\n"
+                             "end\n");
+    bridge->callLuaGenericFunction("lua_loop");
+    EXPECT_EQ(2, globalNumber(*bridge, "first"));
+    EXPECT_EQ(4, globalNumber(*bridge, "second"));
+    EXPECT_EQ(0, globalNumber(*bridge, "missing"));
+    EXPECT_EQ(-7, globalNumber(*bridge, "five"));
+    EXPECT_EQ(-2147483648.0, globalNumber(*bridge, "wrapped"));
+    std::map<std::string, int, Utils::Ltstr> const expected = {
+        {"5", -7}, {"a", 2147483647}, {"n", 4}, {"top", -2147483647 - 1}};
+    EXPECT_EQ(expected, *bridge->getVariablesAndValues());
+}
+
+// ---- requests and settings ----
+
+TEST(LuaFuncsState, TheLastRequestOfAFrameIsPendingAndSettingsAreKept)
+{
+    testsupport::TempDir dir;
+    auto bridge = loadScript("function lua_loop()\n"
+                             "  saveGame('first.sav') saveGame('saves/second.sav') loadGame(12)\n"
+                             "  setFogColor(10.9, 20, 30) setWaterEnable(0.5) quitGame()\n"
+                             "end\n"
+                             "function water() setWaterEnable(-2) end\n");
+    bridge->callLuaGenericFunction("lua_loop");
+    EXPECT_EQ("saves/second.sav", bridge->getSaveGameFile());
+    EXPECT_EQ("", bridge->getSaveGameFile());
+    EXPECT_EQ("12", bridge->getLoadGameFile());
+    EXPECT_EQ(Color4(10, 20, 30, 255), bridge->getBackgroundAndFogColor());
+    EXPECT_FALSE(bridge->getIsWaterEnable());
+    EXPECT_TRUE(bridge->isQuitGame());
+    bridge->callLuaGenericFunction("water");
+    EXPECT_TRUE(bridge->getIsWaterEnable());
+}
+
+TEST(LuaFuncsState, SaveAndLoadNamesThatLeaveTheGameFolderAreDropped)
+{
+    testsupport::TempDir dir;
+    auto bridge = loadScript("function request() saveGame(name) loadGame(name) end\n");
+    lua_State* const lua = bridge->getLuaState();
+    auto request = [&](std::string const& name) {
+        lua_pushlstring(lua, name.data(), name.size());
+        lua_setglobal(lua, "name");
+        bridge->callLuaGenericFunction("request");
+    };
+
+    for (std::string const& allowed : {"saves/slot 1"s, "..x"s, "x..\\y"s, "a/.b"s, "1:x"s, "ok\0/../../x"s}) {
+        request(allowed);
+        std::string const kept = allowed.substr(0, allowed.find('\0'));
+        EXPECT_EQ(kept, bridge->getSaveGameFile());
+        EXPECT_EQ(kept, bridge->getLoadGameFile());
+    }
+    for (std::string const refused : {"/tmp/x", "\\x", "C:x", "..", "../x", "a/../../x", "a\\..\\x", "saves/.."}) {
+        request("pending");
+        testing::internal::CaptureStderr();
+        request(refused);
+        EXPECT_EQ("ERROR : saveGame: the file name '" + refused +
+                      "' is refused: game saves stay inside the game's folder\n"
+                      "ERROR : loadGame: the file name '" + refused +
+                      "' is refused: game saves stay inside the game's folder\n",
+                  testing::internal::GetCapturedStderr());
+        EXPECT_EQ("pending", bridge->getSaveGameFile()) << refused;
+        EXPECT_EQ("pending", bridge->getLoadGameFile()) << refused;
+    }
+}
+
+// ---- the variables' half of a game save ----
+
+std::string record(std::string const& name, int value)
+{
+    return worldbytes::int32(int(name.size())) + name + worldbytes::int32(value);
+}
+
+typedef std::map<std::string, int, Utils::Ltstr> Store;
+
+// The variables a bridge's store holds after loading bytes over one left
+// over variable.
+Store loadedFrom(LuaFuncs& bridge, std::string const& bytes)
+{
+    bridge.clearVariablesAndValues();
+    bridge.setVariableAndValue("left over", 1);
+    FILE* const file = cubefixtures::fileWith(bytes);
+    LuaFuncs::loadVariablesAndValues(file);
+    std::fclose(file);
+    return *bridge.getVariablesAndValues();
+}
+
+std::string savedVariables()
+{
+    FILE* const file = std::tmpfile();
+    LuaFuncs::saveVariablesAndValues(file);
+    std::string bytes(std::size_t(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(bytes.size(), std::fread(&bytes[0], 1, bytes.size(), file));
+    std::fclose(file);
+    return bytes;
+}
+
+TEST(LuaFuncsSaveHalf, VariablesAreWrittenInTheStoreOrder)
+{
+    testsupport::TempDir dir;
+    auto bridge = loadScript("");
+    EXPECT_EQ(worldbytes::int32(0), savedVariables());
+
+    for (auto const& entry : std::map<std::string, int>{{"b", 1}, {"a", -2}, {"ab", 3}, {"", 7}})
+        bridge->setVariableAndValue(entry.first, entry.second);
+    Store const saved = *bridge->getVariablesAndValues();
+    std::string const bytes = savedVariables();
+    EXPECT_EQ(worldbytes::int32(4) + worldbytes::int32(0) + worldbytes::int32(7) + record("a", -2) +
+                  record("ab", 3) + record("b", 1),
+              bytes);
+    EXPECT_EQ(saved, loadedFrom(*bridge, bytes));
+}
+
+TEST(LuaFuncsSaveHalf, ReadingStopsAtTheEndOfADamagedFile)
+{
+    using worldbytes::int32;
+    struct Case {
+        char const* name;
+        std::string bytes;
+        Store loaded;
+    };
+    Case const cases[] = {
+        {"empty", "", {}},
+        {"count cut", "\x01\x00"s, {}},
+        {"fewer records than counted", int32(3) + record("a", 1), {{"a", 1}}},
+        {"largest count, no record", int32(-1), {}},
+        {"value cut", int32(1) + int32(1) + "a" + "\x01\x00"s, {{"a", -1}}},
+        {"name longer than the file", int32(2) + int32(0x7fffffff) + "abc", {{"abc", -1}}},
+        {"largest name length", int32(2) + int32(-1) + "xy", {{"xy", -1}}},
+        {"name with a zero byte", int32(1) + record("a\0b"s, 5), {{"a", 5}}},
+    };
+    testsupport::TempDir dir;
+    auto bridge = loadScript("");
+    for (Case const& c : cases)
+        EXPECT_EQ(c.loaded, loadedFrom(*bridge, c.bytes)) << c.name;
+}
+
+// ---- the reference for script writers ----
+
+TEST(LuaFuncsReference, EveryRegisteredFunctionIsDocumented)
+{
+    testsupport::TempDir dir;
+    auto bridge = loadScript("");
+    std::string const reference = testsupport::readFile(testsupport::sourcePath("docs/scripting.md"));
+    lua_State* const lua = bridge->getLuaState();
+    int registered = 0;
+    lua_pushnil(lua);
+    while (lua_next(lua, LUA_GLOBALSINDEX) != 0) {
+        if (lua_iscfunction(lua, -1)) {
+            std::string const name = lua_tostring(lua, -2);
+            ++registered;
+            EXPECT_NE(std::string::npos, reference.find("\n### " + name + "(")) << name;
+        }
+        lua_pop(lua, 1);
+    }
+    EXPECT_EQ(59, registered);
 }
 
 }

@@ -641,7 +641,7 @@ TEST_F(PlayerTest, DrawnInFrontOfTheCameraFacingAway)
 
 // ---- game saves ----
 
-TEST_F(PlayerTest, SaveHalfRoundTripsAndShortFilesKeepTheRest)
+TEST_F(PlayerTest, SaveHalfRoundTripsAndDamagedHalvesChangeNothing)
 {
     player->setPosition(Float3(1, 2, 3));
     camera().setRotation(Float3(-10, 45, 0));
@@ -673,18 +673,23 @@ TEST_F(PlayerTest, SaveHalfRoundTripsAndShortFilesKeepTheRest)
     EXPECT_EQ(Player::MVT_TYPE_FLY, player->getMovementType());
     EXPECT_EQ(0.25f, player->forwardSpeed);
 
-    // A file cut inside the yaw: the position is read, the rest kept.
-    writeFile("short", bytes.substr(0, 14));
-    player->setPosition(Float3(7, 8, 9));
-    camera().setRotation(Float3(30, -60, 0));
-    player->setMovementType(Player::MVT_TYPE_CAR);
-    file = std::fopen("short", "rb");
-    player->loadGameSave(file);
-    std::fclose(file);
-    EXPECT_EQ(Float3(1, 2, 3), player->getPosition());
-    EXPECT_FLOAT_EQ(-60.0f, camera().getAngleY());
-    EXPECT_FLOAT_EQ(30.0f, camera().getAngleX());
-    EXPECT_EQ(Player::MVT_TYPE_CAR, player->getMovementType());
+    // A half cut short, or holding a value that is not finite, changes
+    // nothing.
+    std::string infinite = bytes;
+    infinite.replace(12, 4, "\x00\x00\x80\x7f", 4);
+    for (std::string const& damaged : {bytes.substr(0, 14), bytes.substr(0, 23), infinite}) {
+        writeFile("damaged", damaged);
+        player->setPosition(Float3(7, 8, 9));
+        camera().setRotation(Float3(30, -60, 0));
+        player->setMovementType(Player::MVT_TYPE_CAR);
+        file = std::fopen("damaged", "rb");
+        player->loadGameSave(file);
+        std::fclose(file);
+        EXPECT_EQ(Float3(7, 8, 9), player->getPosition());
+        EXPECT_FLOAT_EQ(-60.0f, camera().getAngleY());
+        EXPECT_FLOAT_EQ(30.0f, camera().getAngleX());
+        EXPECT_EQ(Player::MVT_TYPE_CAR, player->getMovementType());
+    }
 }
 
 // The whole player lives in the death test's child: the fatal report's exit

@@ -49,12 +49,14 @@ TEST(WorldFile, TableHeaderMustFitTheFileAndTheSlotLimit)
         {Int3(-1, -1, -1), Int3(2, 2, 2), 127, false},
         {Int3(-1, -1, -1), Int3(2, 0, 2), 1000, false},
         {Int3(-1, -1, -1), Int3(2, 2, -3), 1000, false},
-        // The loaded table keeps region indices -1 to 0: a lone far region
-        // still costs the whole span.
-        {Int3(0, 0, 0), Int3(1, 1, 1), 16, false},
-        {Int3(0, 0, 0), Int3(1, 1, 1), 128, true},
+        // The file's own entries must fit its bytes; the loaded table also
+        // keeps region indices -1 to 0, so a lone far region costs the whole
+        // span in slots.
+        {Int3(0, 0, 0), Int3(1, 1, 1), 16, true},
+        {Int3(0, 0, 0), Int3(1, 1, 1), 15, false},
         {Int3(1000, 1000, 1000), Int3(1, 1, 1), 1L << 40, false},
         {Int3(-3, -1, -1), Int3(6, 2, 2), 24 * 16, true},
+        {Int3(-3, -1, -1), Int3(6, 2, 2), 24 * 16 - 1, false},
         // Ends past the int range, sizes whose product overflows 64 bits.
         {Int3(INT_MAX, -1, -1), Int3(2, 2, 2), 1L << 40, false},
         {Int3(INT_MAX, -1, -1), Int3(1, 2, 2), 1L << 40, false},

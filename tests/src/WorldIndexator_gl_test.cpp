@@ -207,6 +207,9 @@ TEST_F(WorldIndexatorTest, ManagedAndDrawnRangeFollowsTheViewDistance)
         {0.0f, P3(10, 10, 10), 1},          {700.0f, P3(10, 10, 10), 125}, {700.0f, P3(-900, -900, -900), 27},
         {1e30f, P3(10, 10, 10), 343},       {-700.0f, P3(10, 10, 10), 0},  {NaN, P3(10, 10, 10), 1},
         {700.0f, P3(NaN, 10, 10), 0},       {700.0f, P3(1e30f, 0, 0), 0},  {700.0f, P3(5000, 10, 10), 0},
+        // From nine slots below the table, a radius of 10 still reaches its
+        // first two x layers.
+        {3200.0f, P3(-3830, 10, 10), 2 * 7 * 7},
     };
     for (Case const& c : cases) {
         table.setViewDistance(c.viewDistance);
@@ -214,6 +217,33 @@ TEST_F(WorldIndexatorTest, ManagedAndDrawnRangeFollowsTheViewDistance)
         placeCamera(c.camera);
         table.manage();
         EXPECT_EQ(c.managed, globalNumber(*bridge, "managed")) << c.viewDistance << " " << c.camera;
+    }
+}
+
+TEST_F(WorldIndexatorTest, TheSegmentTestAsksTheRegionsInRange)
+{
+    table.addElement(box(P3(0, 0, 0), P3(20, 10, 10)));
+    // The walk goes from the second point toward the first, which must lie
+    // further along x.
+    P3 const first(30, 5, 5), second(-10, 5, 5);
+    struct Case {
+        char const* name;
+        float viewDistance;
+        P3 camera;
+        bool hits;
+    } const cases[] = {
+        {"before the first draw, from the box's region", 0.0f, P3(100, 100, 100), true},
+        {"before the first draw, from the next region", 0.0f, P3(-0.001f, 10, 30), false},
+        {"the box's region one slot away", 320.0f, P3(-0.001f, 10, 30), true},
+        {"out of range", 1500.0f, P3(3000, 10, 30), false},
+        {"from far outside the table", 3200.0f, P3(-3000, 10, 30), true},
+    };
+    for (Case const& c : cases) {
+        table.setViewDistance(c.viewDistance);
+        placeCamera(c.camera);
+        P3 contact(1, 2, 3);
+        EXPECT_EQ(c.hits, table.isThere3DIntersection(first, second, contact)) << c.name;
+        EXPECT_EQ(c.hits ? P3(0, 5, 5) : P3(1, 2, 3), contact) << c.name;
     }
 }
 
@@ -273,7 +303,7 @@ TEST_F(WorldIndexatorTest, HooksMayAddBoxesAndMoveObjectsAnywhere)
                 "function lua_manage_1()\n"
                 "  local x, y, z = getCurrentObjectPosition()\n"
                 "  if step == 1 then setCurrentObjectPosition(x + 5000, y, z) end\n"
-                "  if step == 2 then setCurrentObjectPosition(x + 1e9, y, z) end\n"
+                "  if step == 2 then setCurrentObjectPosition(1e9, y, z) end\n"
                 "  if step == 3 then setCurrentObjectPosition(0/0, y, z) end\n"
                 "  setObjectLocalVariable1(step)\n"
                 "end\n"
@@ -324,10 +354,11 @@ TEST_F(WorldIndexatorTest, HooksMayAddBoxesAndMoveObjectsAnywhere)
     EXPECT_EQ(P3(5100, 5, 5), back.position);
     EXPECT_EQ(2.0f, back.localVariable1);
 
+    // A position that is not a number never reaches the table.
     lua_pushnumber(bridge->getLuaState(), 3);
     lua_setglobal(bridge->getLuaState(), "step");
-    runFrame(P3(5100, 5, 5));
-    EXPECT_EQ(P3(5100, 5, 5), table.getWorldRegionFromTableRegionIndex(moved)->getCustomObjects()[0].position);
+    EXPECT_EXIT(runFrame(P3(5100, 5, 5)), ExitedWithCode(1),
+                literally("lua ('calling function setCurrentObjectPosition'): argument 1 is not a number"));
 }
 
 TEST_F(WorldIndexatorTest, TheCurrentObjectEndsCleanlyOnceRemovedFromTheWorld)
