@@ -435,6 +435,30 @@ TEST_F(GenerationTest, ASingleRandomCubeRestsOnTheGroundAndOnBoxesItTouchesTowar
     }
 }
 
+TEST_F(GenerationTest, ARandomBoxTallerThanOneCubeIsABodyUnderATopLayer)
+{
+    // One medium box drawn at the centre of a floor filling region (0, 0, 0).
+    seedFor({{40, 1, 1}, {100, 3, 14}, {R, 16, 16}, {R, 16, 16}});
+    testing::internal::CaptureStdout();
+    Editor3DWorldGeneration::generateRandom(REGION_0_CENTRE, 0, R, editor.get(), BODY, TOP, true);
+    testing::internal::GetCapturedStdout();
+    std::vector<Box> const zones = zonesIn(I3(0, 0, 0));
+    ASSERT_EQ(3u, zones.size());
+    Box const& body = zones[1];
+    Box const& top = zones[2];
+    EXPECT_EQ(BODY, body.type);
+    EXPECT_EQ(TOP, top.type);
+    EXPECT_EQ(1, body.first.y()) << "resting on the floor";
+    EXPECT_EQ(body.second.y(), top.first.y());
+    EXPECT_EQ(1, top.second.y() - top.first.y());
+    EXPECT_EQ(body.first.x(), top.first.x());
+    EXPECT_EQ(body.second.z(), top.second.z());
+    for (unsigned a = 0; a < 3; ++a) {
+        int const side = top.second[a] - body.first[a];
+        EXPECT_TRUE(side >= 2 && side <= 6) << "axis " << a << " side " << side;
+    }
+}
+
 TEST_F(GenerationTest, RandomBoxesNeverOverlapWhatWasThereOrEachOther)
 {
     // The falling hillsides too: their bars are given upper corner first.
