@@ -56,10 +56,7 @@ void Errors::printErrorAndQuit(char const* parDate, char const* parFile, unsigne
 {
     std::string const report =
         buildReport(parDate, parFile, parLine, parTime, parCondition, parMessage);
-#ifdef KELVANE_FATAL_THROWS
-    (void)report;
-    throw FatalError();
-#else
+#ifndef KELVANE_FATAL_THROWS
     // Progress lines still buffered on standard output go out first; the
     // report itself is written in one piece and flushed before exiting.
     std::fflush(stdout);
@@ -68,6 +65,16 @@ void Errors::printErrorAndQuit(char const* parDate, char const* parFile, unsigne
     Utils::messageBox("Problem", report);
 #endif
     std::cerr << "ERROR : " << report << std::endl;
+#endif
+    exitWithFailure();
+}
+
+void Errors::exitWithFailure()
+{
+#ifdef KELVANE_FATAL_THROWS
+    throw FatalError();
+#else
+    std::fflush(stdout);
     std::exit(1);
 #endif
 }

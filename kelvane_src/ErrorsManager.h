@@ -19,12 +19,16 @@ public:
     static std::string buildReport(char const* parDate, char const* parFile, unsigned long parLine,
                                    char const* parTime, char const* parCondition,
                                    char const* parMessage);
+    // Ends the process with status 1 after flushing standard output, without
+    // a report: the path of the picture and model readers' own failure
+    // messages. Fuzz builds throw FatalError instead, like the fatal report.
+    [[noreturn]] static void exitWithFailure();
     static char const* getProgramVersion();
     static void setProgramVersion(char const* parVersion);
 
 #ifdef KELVANE_FATAL_THROWS
-    // Fuzz builds only: the fatal report throws this instead of exiting, so a
-    // fuzz target can return from an input that ends in the report.
+    // Fuzz builds only: the fatal report and exitWithFailure throw this instead
+    // of exiting, so a fuzz target can return from an input that ends there.
     struct FatalError {};
 #endif
 

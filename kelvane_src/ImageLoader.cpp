@@ -327,7 +327,7 @@ void write_JPEG_file(char const* path, int quality, unsigned char const* pixels,
     FILE* outfile = std::fopen(path, "wb");
     if (outfile == NULL) {
         std::fprintf(stderr, "can't open %s\n", path);
-        std::exit(1);
+        Errors::exitWithFailure();
     }
     // libjpeg's standard error exit ends the program with status 1.
     jpeg_compress_struct cinfo;
@@ -387,11 +387,7 @@ void abort_(char const* format, ...)
     std::vfprintf(stderr, format, arguments);
     va_end(arguments);
     std::fprintf(stderr, "\n");
-#ifdef KELVANE_FATAL_THROWS
-    throw Errors::FatalError();
-#else
-    std::exit(EXIT_FAILURE);
-#endif
+    Errors::exitWithFailure();
 }
 
 unsigned char* read_png_file(FILE* file)
@@ -422,11 +418,14 @@ unsigned char* read_png_file(FILE* file)
     color_type = png_get_color_type(png_ptr, info_ptr);
     bit_depth = png_get_bit_depth(png_ptr, info_ptr);
     // Every layout ends as 8-bit RGB or RGBA; 16-bit samples keep their high byte.
+    // A transparency chunk becomes alpha only in the palette and grey layouts
+    // that are expanded here: RGB stays three bytes a pixel.
+    bool const expanded = color_type == PNG_COLOR_TYPE_PALETTE || color_type == PNG_COLOR_TYPE_GRAY;
     if (color_type == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png_ptr);
     if (color_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8)
         png_set_expand_gray_1_2_4_to_8(png_ptr);
-    if (png_get_valid(png_ptr, info_ptr, PNG_INFO_tRNS))
+    if (expanded && png_get_valid(png_ptr, info_ptr, PNG_INFO_tRNS))
         png_set_tRNS_to_alpha(png_ptr);
     if (bit_depth == 16)
         png_set_strip_16(png_ptr);
@@ -687,7 +686,7 @@ void tga_saveSurface(char const* path, int width, int height, unsigned char* pix
     FILE* file = std::fopen(path, "wb");
     if (file == NULL) {
         std::fprintf(stderr, "Failed writing targa file: %s\n", path);
-        std::exit(1);
+        Errors::exitWithFailure();
     }
     std::printf("Saving targa file: %s\n", path);
     std::fwrite(tgaHeader, 1, sizeof(tgaHeader), file);

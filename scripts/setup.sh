@@ -5,7 +5,7 @@ set -euo pipefail
 bash "$(dirname "$0")/setup-cross.sh"
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang-14 libclang-rt-14-dev
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev libjpeg-dev zlib1g-dev
   liblua5.1-0-dev libopenal-dev libalut-dev
   libgtest-dev libgmock-dev libbenchmark-dev

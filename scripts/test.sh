@@ -1,50 +1,163 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine and runs every test: the normal build, the
-# address/undefined sanitizer build, and the fuzz targets for a bounded time.
+# address/undefined sanitizer build, the fuzz targets for a bounded time, the
+# networking tests under ThreadSanitizer, the Windows cross-build with its
+# tests under wine64, and the Linux i386 build with its tests under qemu-i386.
+# Each phase is one function; main() at the end lists them in order.
+#
+# Usage: bash scripts/test.sh [normal|sanitize|fuzz|tsan|windows|i386 ...]   (default: all)
+# Switches: SKIP_SANITIZE=1, SKIP_FUZZ=1, SKIP_TSAN=1, SKIP_WINDOWS=1,
+# SKIP_I386=1, FUZZ_SECONDS=N (per
+# target, default 20), JOBS=N (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
-bash scripts/setup.sh
 source scripts/xvfb.sh
-start_xvfb
-export ALSOFT_DRIVERS=null
 
-echo "==== normal build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
-echo "==== tests"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
+cleanup() {
+  stop_xvfb
+}
+trap cleanup EXIT
 
-if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
-  echo "==== sanitizer build (address, undefined)"
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON >/dev/null
-  cmake --build build-asan -j "$jobs"
-  echo "==== sanitizer tests"
-  (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
-fi
+phase() {
+  echo "==== $* ($(date +%T))"
+}
 
-if [ "${SKIP_FUZZ:-0}" != 1 ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
-  echo "==== fuzz targets"
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKELVANE_FUZZ=ON -DKELVANE_TESTS=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs"
-  seconds=${FUZZ_SECONDS:-20}
-  for target in build-fuzz/fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
+# configure_and_build DIR [cmake options...]
+configure_and_build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+# run_ctest DIR TIMEOUT: a folder with no tests is an error, not a pass.
+run_ctest() {
+  (cd "$1" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout "$2")
+}
+
+setup_phase() {
+  phase "set-up"
+  bash scripts/setup.sh
+  start_xvfb
+  export ALSOFT_DRIVERS=null
+}
+
+normal_phase() {
+  phase "normal build"
+  configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  phase "tests"
+  run_ctest build 300
+}
+
+sanitize_phase() {
+  [ "${SKIP_SANITIZE:-0}" != 1 ] || return 0
+  phase "sanitizer build (address, undefined)"
+  configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON
+  phase "sanitizer tests"
+  run_ctest build-asan 600
+}
+
+# Each target runs for FUZZ_SECONDS from its seed corpus, with a per-input
+# timeout and an outer limit in case the fuzzer itself hangs. Crash inputs go
+# to build-fuzz/artifacts/<target>/; a failing target's whole log is kept.
+fuzz_phase() {
+  [ "${SKIP_FUZZ:-0}" != 1 ] || return 0
+  phase "fuzz build"
+  CC=clang-14 CXX=clang++-14 configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKELVANE_FUZZ=ON -DKELVANE_TESTS=OFF
+  local seconds=${FUZZ_SECONDS:-20}
+  # The targets come from the sources, so a stale program left in the build
+  # folder never runs and a source that built nothing is an error.
+  local targets=() source target
+  for source in fuzz/fuzz_*.cpp; do
+    [ -e "$source" ] || continue
+    target="build-fuzz/fuzz/$(basename "$source" .cpp)"
+    if [ ! -x "$target" ]; then
+      echo "fuzz target $target was not built" >&2
+      return 1
+    fi
+    targets+=("$target")
+  done
+  if [ ${#targets[@]} -eq 0 ]; then
+    echo "no fuzz target was built" >&2
+    return 1
+  fi
+  phase "fuzz targets, ${seconds}s each"
+  local failed=0 name corpus work artifacts log status
+  for target in "${targets[@]}"; do
     name=$(basename "$target")
     corpus="$root/fuzz/corpus/$name"
+    artifacts="$root/build-fuzz/artifacts/$name"
+    log="$root/build-fuzz/logs/$name.log"
+    rm -rf "$artifacts"
+    mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
     work=$(mktemp -d)
-    mkdir -p "$corpus"
-    cp -r "$corpus/." "$work/" 2>/dev/null || true
-    echo "-- $name for ${seconds}s"
-    (cd "$work" && "$root/$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
-       -print_final_stats=0 "$work" 2>&1 | tail -3)
+    cp -r "$corpus/." "$work/"
+    echo "-- $name"
+    status=0
+    timeout --kill-after=10 $((seconds + 60)) \
+      "$root/$target" -max_total_time="$seconds" -timeout=5 -max_len=65536 -rss_limit_mb=2048 \
+        -artifact_prefix="$artifacts/" -print_final_stats=1 "$work" >"$log" 2>&1 || status=$?
     rm -rf "$work"
+    if [ "$status" -ne 0 ]; then
+      failed=1
+      echo "FAILED: $name (status $status)" >&2
+      [ "$status" -eq 124 ] && echo "  the fuzzer overran its outer time limit" >&2
+      echo "  whole log: $log" >&2
+      echo "  crash inputs: $artifacts/" >&2
+      ls -1 "$artifacts" | sed 's/^/    /' >&2
+      echo "  replay one with: $root/$target $artifacts/<file>" >&2
+      tail -40 "$log" >&2
+    else
+      grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
+      rm -f "$log"
+    fi
   done
-fi
-[ "${SKIP_TSAN:-0}" = 1 ] || bash scripts/tsan.sh
-[ "${SKIP_WINDOWS:-0}" = 1 ] || bash scripts/windows-build.sh
-[ "${SKIP_I386:-0}" = 1 ] || bash scripts/i386-build.sh
-echo "==== all tests passed"
+  return "$failed"
+}
+
+# The networking tests again under ThreadSanitizer (its own script and tree).
+tsan_phase() {
+  [ "${SKIP_TSAN:-0}" != 1 ] || return 0
+  phase "thread sanitizer (networking)"
+  JOBS=$jobs bash scripts/tsan.sh
+}
+
+# The Windows cross-build (tests under wine64) and the Linux i386 build
+# (tests under qemu-i386), each its own script and trees.
+windows_phase() {
+  [ "${SKIP_WINDOWS:-0}" != 1 ] || return 0
+  phase "Windows cross-build"
+  KELVANE_WINDOWS_JOBS=$jobs bash scripts/windows-build.sh
+}
+
+i386_phase() {
+  [ "${SKIP_I386:-0}" != 1 ] || return 0
+  phase "Linux i386 build"
+  KELVANE_I386_JOBS=$jobs bash scripts/i386-build.sh
+}
+
+# With no argument every phase runs; otherwise only the named ones
+# (normal, sanitize, fuzz, tsan, windows, i386), after the set-up.
+main() {
+  local start=$SECONDS
+  local phases=("$@")
+  [ ${#phases[@]} -gt 0 ] || phases=(normal sanitize fuzz tsan windows i386)
+  local p
+  for p in "${phases[@]}"; do
+    if ! declare -F "${p}_phase" >/dev/null || [ "$p" = setup ]; then
+      echo "unknown phase: $p" >&2
+      exit 2
+    fi
+  done
+  setup_phase
+  for p in "${phases[@]}"; do
+    "${p}_phase"
+  done
+  phase "all tests passed in $((SECONDS - start))s"
+}
+
+main "$@"

@@ -16,10 +16,9 @@ namespace {
 
 Sprite* createFaceSprite(std::string const& directory, std::string const& name)
 {
-    std::string const path = directory + name;
-    // Refused with the same report as a picture that isn't there.
     if (!CubeType::isTextureNameAllowed(name))
-        FATAL_ERROR((std::string("loadImage: can't open '") + path + "'").c_str());
+        FATAL_ERROR(("CubeType: the texture name '" + name + "' leaves the texture folders").c_str());
+    std::string const path = directory + name;
     return deviceManager->getSpriteManager()->createSprite(path.c_str(), 1, false);
 }
 
@@ -129,7 +128,7 @@ bool CubeType::getIsCollidable() const
 
 bool CubeType::isTextureNameAllowed(std::string const& name)
 {
-    if (name.empty() || name[0] == '/' || name[0] == '\\')
+    if (!name.empty() && (name[0] == '/' || name[0] == '\\'))
         return false;
     if (name.size() >= 2 && name[1] == ':')
         return false;

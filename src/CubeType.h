@@ -38,9 +38,10 @@ public:
     void modifyCubeType(std::string const* names, bool const* repeat, bool collidable);
     bool getIsCollidable() const;
 
-    // A face name is a plain file name inside the texture folders: not empty,
-    // not absolute, and with no ".." component. A type naming anything else
-    // is refused where its pictures are loaded, as a missing picture is.
+    // A face name stays inside the texture folders: it is not absolute and has
+    // no ".." component (subfolders are fine). A type naming anything else is
+    // refused with the fatal report when its pictures are first loaded; the
+    // cube-type dialog applies the same rule.
     static bool isTextureNameAllowed(std::string const& name);
 
     bool isUsed;

@@ -1,5 +1,6 @@
 #include "Animated3DModel.h"
 #include "GLTestSupport.h"
+#include "ManualTimeSource.h"
 #include "ObjModel.h"
 #include "TestSupport.h"
 #include "Utils.h"
@@ -44,20 +45,15 @@ int currentFrame(Animated3DModel const& model)
     return found;
 }
 
-// Draws until the frame has changed `steps` times and returns the frames seen
-// after each change. Draws come a little apart; how many draws a step takes
-// does not matter, only the order of the frames.
-std::vector<int> framesAfterSteps(Animated3DModel const& model, int steps)
+// Draws once a frame period apart, steps times, and returns the frame seen
+// after each draw.
+std::vector<int> framesAfterDraws(Animated3DModel const& model, testsupport::ManualTimeSource& clock, int steps)
 {
     std::vector<int> seen;
-    int last = currentFrame(model);
-    for (int draws = 0; static_cast<int>(seen.size()) < steps && draws < 2000; ++draws) {
+    for (int i = 0; i < steps; ++i) {
+        clock.advanceMilliseconds(model.framePeriod + 1);
         model.drawNoPos();
-        int const now = currentFrame(model);
-        if (now != last)
-            seen.push_back(now);
-        last = now;
-        Utils::sleepMs(1);
+        seen.push_back(currentFrame(model));
     }
     return seen;
 }
@@ -78,60 +74,84 @@ protected:
         testing::internal::GetCapturedStdout();
     }
     testsupport::TempDir dir;
+    testsupport::ManualTimeSource clock;
     Animated3DModel* model = nullptr;
 };
 
-TEST_F(Animated3DModelTest, StartsPlayingBackwardAndStepsAtTheFirstDraw)
+TEST_F(Animated3DModelTest, StartsPlayingBackwardAndStepsAtTheFirstDrawAfterClockZero)
 {
     EXPECT_EQ(500, model->framePeriod);
     EXPECT_FALSE(model->forward);
     EXPECT_TRUE(model->playing);
     EXPECT_EQ(0, currentFrame(*model));
-    // The clock counts from the whole second of its first reading, which could
-    // read 0 and so not pass nextStepTime 0: start it before the pause.
-    Utils::getTime();
-    Utils::sleepMs(2);
+    model->drawNoPos();  // the clock reads 0, not past the first step time
+    EXPECT_EQ(0, currentFrame(*model));
+    clock.advanceMilliseconds(1);
     model->drawNoPos();
     EXPECT_EQ(FRAMES - 1, currentFrame(*model));
 }
 
-TEST_F(Animated3DModelTest, FrameOrderForwardAndBackwardWithinTheRange)
+TEST_F(Animated3DModelTest, FrameIsHeldForItsPeriodFromTheLastStep)
 {
-    model->framePeriod = 2;
+    model->framePeriod = 100;
     model->setAnimationMinAndMaxIds(0, 2);
     model->forward = true;
-    EXPECT_EQ((std::vector<int>{1, 2, 0, 1, 2, 0}), framesAfterSteps(*model, 6));
+    struct Step {
+        int advanceBefore;  // milliseconds
+        int frame;          // after the draw
+    } const steps[] = {
+        {1, 1},      // clock 1: first step; the next one comes after 101
+        {100, 1},    // 101: held for the whole period
+        {1, 2},      // 102
+        {0, 2},      // a second draw at the same time does not step
+        {100, 2},    // 202
+        {1000, 0},   // 1202: a late draw steps once (wrapping) and restarts the period
+        {0, 0},
+        {100, 0},    // 1302
+        {1, 1},      // 1303
+    };
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        clock.advanceMilliseconds(steps[i].advanceBefore);
+        model->drawNoPos();
+        EXPECT_EQ(steps[i].frame, currentFrame(*model)) << "draw " << i << " at " << Utils::getTime() << " ms";
+    }
+}
+
+TEST_F(Animated3DModelTest, FrameOrderForwardAndBackwardWithinTheRange)
+{
+    model->framePeriod = 100;
+    model->setAnimationMinAndMaxIds(0, 2);
+    model->forward = true;
+    EXPECT_EQ((std::vector<int>{1, 2, 0, 1, 2, 0}), framesAfterDraws(*model, clock, 6));
 
     model->forward = false;
-    EXPECT_EQ((std::vector<int>{2, 1, 0, 2, 1}), framesAfterSteps(*model, 5));
+    EXPECT_EQ((std::vector<int>{2, 1, 0, 2, 1}), framesAfterDraws(*model, clock, 5));
 }
 
 TEST_F(Animated3DModelTest, FramesOutsideTheRangeAreLeftByStepping)
 {
-    model->framePeriod = 2;
     model->playing = false;
     model->setAnimationFrame(4);
     model->setAnimationMinAndMaxIds(1, 4);
     model->setAnimationFrame(0);
     model->playing = true;
     model->forward = true;
-    EXPECT_EQ((std::vector<int>{1, 2}), framesAfterSteps(*model, 2));
+    EXPECT_EQ((std::vector<int>{1, 2}), framesAfterDraws(*model, clock, 2));
     model->setAnimationFrame(0);
     model->forward = false;
-    EXPECT_EQ((std::vector<int>{4, 3}), framesAfterSteps(*model, 2));
+    EXPECT_EQ((std::vector<int>{4, 3}), framesAfterDraws(*model, clock, 2));
 }
 
 TEST_F(Animated3DModelTest, StoppedOrUndrawnModelsKeepTheirFrame)
 {
-    model->framePeriod = 1;
     model->setAnimationFrame(2);
-    Utils::sleepMs(20);
+    clock.advanceMilliseconds(5000);
     EXPECT_EQ(2, currentFrame(*model));
 
     model->playing = false;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 3; ++i) {
         model->drawNoPos();
-        Utils::sleepMs(2);
+        clock.advanceMilliseconds(5000);
     }
     EXPECT_EQ(2, currentFrame(*model));
     model->setAnimationFrame(4);

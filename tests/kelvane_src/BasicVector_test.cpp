@@ -55,6 +55,7 @@ TEST(Colors, ConstantsAreRgba)
     EXPECT_EQ(Color4(255, 255, 255, 128), colorSemiTransparent);
     EXPECT_EQ(Color4(255, 255, 255, 0), colorTransparent);
     EXPECT_EQ(Color4(0, 0, 255, 255), colorBlue);
+    EXPECT_EQ(Color4(255, 0, 0, 255), colorRed);
     EXPECT_EQ(Color4(255, 255, 0, 255), colorYellow);
     EXPECT_EQ(Color4(128, 128, 128, 255), colorGrey);
 }

@@ -19,13 +19,13 @@ TEST(Core, ProductsDistancesAndMiddle)
 {
     Float3 const a(1.0f, 2.0f, 3.0f);
     Float3 const b(-4.0f, 5.0f, 0.5f);
-    EXPECT_EQ(1.0f * -4.0f + 2.0f * 5.0f + 3.0f * 0.5f, Core::dotProduct(a, b));
-    EXPECT_EQ(Float3(2.0f * 0.5f - 3.0f * 5.0f, 3.0f * -4.0f - 1.0f * 0.5f, 1.0f * 5.0f - 2.0f * -4.0f),
-              Core::crossProduct(a, b));
+    EXPECT_EQ(7.5f, Core::dotProduct(a, b));
+    EXPECT_EQ(Float3(-14.0f, -12.5f, 13.0f), Core::crossProduct(a, b));
+    EXPECT_EQ(Float3(14.0f, 12.5f, -13.0f), Core::crossProduct(b, a));
     // Right-handed: x cross y is z, y cross x is -z.
     EXPECT_EQ(Float3(0.0f, 0.0f, 1.0f), Core::crossProduct(Float3(1, 0, 0), Float3(0, 1, 0)));
     EXPECT_EQ(Float3(0.0f, 0.0f, -1.0f), Core::crossProduct(Float2(0, 1), Float2(1, 0)));
-    EXPECT_EQ(Float3(0.0f, 0.0f, 2.0f * 7.0f - 3.0f * -1.0f), Core::crossProduct(Float2(2, 3), Float2(-1, 7)));
+    EXPECT_EQ(Float3(0.0f, 0.0f, 17.0f), Core::crossProduct(Float2(2, 3), Float2(-1, 7)));
 
     EXPECT_EQ(13.0f, Core::distanceBetween(Float3(1, 2, 3), Float3(4, 6, 15)));
     EXPECT_EQ(0.0f, Core::distanceBetween(a, a));

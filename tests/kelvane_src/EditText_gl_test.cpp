@@ -4,6 +4,7 @@
 #include "Font.h"
 #include "FontFixtures.h"
 #include "GLTestSupport.h"
+#include "ManualTimeSource.h"
 #include "TestSupport.h"
 #include "Utils.h"
 
@@ -48,11 +49,14 @@ std::vector<int> operator+(std::vector<int> a, std::vector<int> const& b)
     return a;
 }
 
-// The caret blinks on at the first draw once the clock is past 500 ms.
-void waitForCaretClock()
+// Lit pixels of a font-less field drawn alone: its caret, if shown.
+int drawnCaretPixels(EditText& field)
 {
-    while (Utils::getTime() <= 501)
-        Utils::sleepMs(10);
+    testsupport::begin2DFrame(colorBlack);
+    deviceManager->setColor(colorWhite);
+    field.draw(1.0f);
+    return testsupport::readBackBuffer().countDifferent(0, 0, testsupport::TEST_WINDOW_WIDTH,
+                                                        testsupport::TEST_WINDOW_HEIGHT, Rgb(0, 0, 0));
 }
 
 TEST(EditText, EditingKeys)
@@ -119,7 +123,7 @@ TEST(EditText, InsertionsWithoutKeys)
 TEST(EditText, WithoutFontKeysAreDroppedButTheCaretIsDrawn)
 {
     testsupport::openTestDevice();
-    waitForCaretClock();
+    testsupport::ManualTimeSource clock(501000);  // the caret first shows after 500 ms
     EditText field(false, -1, Int2(40, 60), NULL, false, false);
     type(field, "abc 123");
     EXPECT_EQ("", field.getText());
@@ -135,11 +139,38 @@ TEST(EditText, WithoutFontKeysAreDroppedButTheCaretIsDrawn)
                                          testsupport::TEST_WINDOW_HEIGHT, Rgb(0, 0, 0)));
 }
 
+TEST(EditText, CaretTogglesAtTheFirstDrawMoreThanHalfASecondAfterTheLast)
+{
+    testsupport::openTestDevice();
+    testsupport::ManualTimeSource clock;
+    EditText field(false, -1, Int2(40, 60), NULL, false, false);
+    struct Step {
+        int advanceBefore;  // milliseconds
+        bool shown;
+    } const steps[] = {
+        {0, false},    // clock 0
+        {500, false},  // 500: the timer starts at 0 and needs more than 500 ms
+        {1, true},     // 501
+        {500, true},   // 1001
+        {1, false},    // 1002
+        {0, false},
+        {2000, true},  // a late draw toggles once
+        {0, true},
+    };
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        clock.advanceMilliseconds(steps[i].advanceBefore);
+        EXPECT_EQ(steps[i].shown, drawnCaretPixels(field) > 0) << "draw " << i << " at " << Utils::getTime() << " ms";
+    }
+    field.setActive(false);
+    clock.advanceMilliseconds(501);
+    EXPECT_EQ(0, drawnCaretPixels(field));
+}
+
 TEST(EditText, DrawnTextAndCaret)
 {
     testsupport::TempDir dir;
     Font* const font = fixtures::openStandardFont(5);
-    waitForCaretClock();
+    testsupport::ManualTimeSource clock(501000);
     int const x0 = 20;
     int const star = fixtures::standardRun('*') + 4;
 

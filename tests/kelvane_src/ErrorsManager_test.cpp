@@ -86,11 +86,22 @@ TEST(ErrorsManager, EachMacroPrintsTheExactReportAndExitsWithOne)
     }
 }
 
-TEST(ErrorsManager, PassingAssertionsDoNothing)
+TEST(ErrorsManager, PassingAssertionsEvaluateTheirConditionOnce)
 {
-    ASSERT_ALWAYS(value == 3);
-    ASSERT_ALWAYS_MSG(value == 3, "unused");
-    SUCCEED();
+    int evaluations = 0;
+    ASSERT_ALWAYS(++evaluations == 1);
+    ASSERT_ALWAYS_MSG(++evaluations == 2, "unused");
+    EXPECT_EQ(2, evaluations);
+}
+
+TEST(ErrorsManager, ExitWithFailureEndsWithOneAndNoReport)
+{
+    auto const result = runFatal([] {
+        std::fprintf(stderr, "reader's own message\n");
+        Errors::exitWithFailure();
+    });
+    EXPECT_EQ(1, result.first);
+    EXPECT_EQ("reader's own message\n", result.second);
 }
 
 TEST(ErrorsManager, PrintErrorWritesOneLineAndContinues)

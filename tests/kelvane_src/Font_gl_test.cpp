@@ -115,9 +115,8 @@ TEST(Font, Widths)
 {
     testsupport::TempDir dir;
     Font* const font = fixtures::openStandardFont(SPACE_WIDTH);
-    int const a = cellWidth('a');
-    int const b = cellWidth('b');
-    int const c = cellWidth('c');
+    // Ink runs of 2, 3 and 1 columns, each cell 4 columns wider.
+    int const a = 6, b = 7, c = 5;
     struct Case {
         char const* text;
         int count;
@@ -132,7 +131,7 @@ TEST(Font, Widths)
         {"ab", 10, 1.0f, a + b},                   // stops at the terminator
         {"a b", -1, 1.0f, a + SPACE_WIDTH + b},
         {"a\tb", -1, 1.0f, a + b},                 // unsupported: skipped
-        {"a b", -1, 1.5f, int(a * 1.5f) + int(SPACE_WIDTH * 1.5f) + int(b * 1.5f)},
+        {"a b", -1, 1.5f, 9 + 7 + 10},             // each term truncated: 9, 7.5, 10.5
     };
     for (Case const& k : cases)
         EXPECT_EQ(k.width, font->getWidth(k.text, k.count, k.scale))

@@ -1,6 +1,7 @@
 #include "DeviceManager.h"
 #include "GLTestSupport.h"
 #include "KeyboardManager.h"
+#include "ManualTimeSource.h"
 #include "Scene2D.h"
 #include "Scene3D.h"
 #include "TestSupport.h"
@@ -80,62 +81,51 @@ TEST(GLManager, DeviceIsASingleton)
 
 // ---- frame loop ----
 
-TEST(GLManager, FramesArePacedAtAboutTenMilliseconds)
+// The one frame-loop test on the machine's clock: a step with no work
+// really sleeps. Its upper bound only catches a step that hangs.
+TEST(GLManager, FramesArePacedOnTheMachineClock)
 {
     DeviceManager* const device = openTestDevice();
     runFrames(2);
-    int const steps = 30;
+    int const steps = 10;
     int64_t const start = Utils::getMicrosecondTime();
     for (int i = 0; i < steps; ++i) {
         device->loopEvent();
-        EXPECT_GE(device->getLastFramePeriod(), 9000);
-        EXPECT_LE(device->getLastFramePeriod(), 200000);
+        EXPECT_GE(device->getLastFramePeriod(), 10000);
     }
     int64_t const average = (Utils::getMicrosecondTime() - start) / steps;
-    EXPECT_GE(average, 9000);
-    EXPECT_LE(average, 100000); // loose: loaded machines and sanitizer builds
+    EXPECT_GE(average, 10000);
+    EXPECT_LT(average, 5000000);
 }
 
-int64_t median(std::vector<int64_t> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-TEST(GLManager, SlowCallersAreNotSlowedFurther)
+// On the test clock, sleeping is the only thing that takes time besides the
+// work the test adds, so periods come out exact.
+TEST(GLManager, PacingPadsShortStepsToTenMillisecondsAndCapsStalls)
 {
     DeviceManager* const device = openTestDevice();
-    runFrames(2);
-    // The same steps called back to back (padded) and after 25 ms of work
-    // (not padded): the swap and event costs cancel out in the difference,
-    // and medians keep a busy machine's stalls out of it.
-    std::vector<int64_t> paced;
-    std::vector<int64_t> afterWork;
-    for (int i = 0; i < 9; ++i) {
-        int64_t const beforePaced = Utils::getMicrosecondTime();
+    testsupport::ManualTimeSource clock(3000000);
+    // The first step on the new clock measures from the old clock's reading.
+    device->loopEvent();
+    struct Case {
+        int64_t workMicroseconds;  // spent by the caller before the step
+        int64_t period;
+    } const cases[] = {
+        {0, 10000},          // no work: padded to 10 ms
+        {3000, 10000},       // 3 ms of work, 7 ms of sleep
+        {3500, 10500},       // only whole elapsed milliseconds shorten the sleep
+        {9999, 10999},       // still a 1 ms sleep
+        {10000, 10000},      // no sleep from 10 ms on
+        {25000, 25000},      // a slow caller is not slowed further
+        {199999, 199999},
+        {200001, 200000},    // a stall is capped
+        {1100000, 200000},
+        {0, 10000},          // and the next step is paced again
+    };
+    for (Case const& c : cases) {
+        clock.advanceMicroseconds(c.workMicroseconds);
         device->loopEvent();
-        paced.push_back(Utils::getMicrosecondTime() - beforePaced);
-
-        Utils::sleepMs(25);
-        int64_t const beforeSlow = Utils::getMicrosecondTime();
-        device->loopEvent();
-        afterWork.push_back(Utils::getMicrosecondTime() - beforeSlow);
-        EXPECT_GE(device->getLastFramePeriod(), 25000);
+        EXPECT_EQ(c.period, device->getLastFramePeriod()) << "after " << c.workMicroseconds << " us of work";
     }
-    EXPECT_GT(median(paced) - median(afterWork), 5000);
-}
-
-TEST(GLManager, FramePeriodIsCappedAfterAStall)
-{
-    DeviceManager* const device = openTestDevice();
-    runFrames(1);
-    EXPECT_GE(device->getLastFramePeriod(), 0);
-    EXPECT_LE(device->getLastFramePeriod(), 200000);
-    Utils::sleepMs(1100);
-    device->loopEvent();
-    EXPECT_EQ(200000, device->getLastFramePeriod());
-    device->loopEvent();
-    EXPECT_LT(device->getLastFramePeriod(), 200000);
 }
 
 // ---- window size ----
@@ -398,14 +388,13 @@ TEST(GLManager, InjectedInputArrivesInOneStep)
 {
     std::string const title = "kelvane input test";
     DeviceManager* const device = openTestDevice(title);
-    std::string windowId;
-    ASSERT_TRUE(testsupport::runFramesUntil([&] {
-        windowId = testsupport::findWindowId(title);
-        return !windowId.empty();
-    }, 100));
+    std::string const windowId = testsupport::waitForWindowId(title);
+    ASSERT_NE("", windowId);
     ASSERT_TRUE(testsupport::runXdotool({"windowmove", "--sync", windowId, "700", "500"}));
     ASSERT_TRUE(testsupport::runXdotool({"windowraise", windowId}));
-    ASSERT_TRUE(testsupport::runXdotool({"mousemove", "--window", windowId, "--sync", "80", "60"}));
+    // No --sync: without a window manager xdotool waits about 15 s for a
+    // pointer position it computes itself; the frames below wait instead.
+    ASSERT_TRUE(testsupport::runXdotool({"mousemove", "--window", windowId, "80", "60"}));
     ASSERT_TRUE(testsupport::runFramesUntil([&] {
         return hasMouseEvent(device->getMouseEvents(), GLManager::MOUSE_NO_BUTTON,
                              GLManager::MOUSE_MOVE);

@@ -157,8 +157,25 @@ TEST(ImageLoader, EveryPngLayoutComesOutAsEightBitRgbOrRgba)
          {2, 2, PNG_COLOR_TYPE_PALETTE, 8, {1, 0, 0, 1}, {{200, 0, 0}, {0, 100, 50}}, {}},
          false, {0, 100, 50, 200, 0, 0, 200, 0, 0, 0, 100, 50}},
     };
+    // A transparent-colour chunk applies only to the layouts that are expanded:
+    // 8-bit RGB stays three bytes a pixel.
+    Case transparentRgb = {"rgb 8 with a transparent colour",
+                           {2, 2, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {}, {}},
+                           false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
+    transparentRgb.picture.hasTransparentColour = true;
+    transparentRgb.picture.transparentColour.red = 4;
+    transparentRgb.picture.transparentColour.green = 5;
+    transparentRgb.picture.transparentColour.blue = 6;
+    Case transparentGrey = {"grey 8 with a transparent grey",
+                            {2, 2, PNG_COLOR_TYPE_GRAY, 8, {10, 20, 30, 40}, {}, {}},
+                            true, {10, 10, 10, 255, 20, 20, 20, 0, 30, 30, 30, 255, 40, 40, 40, 255}};
+    transparentGrey.picture.hasTransparentColour = true;
+    transparentGrey.picture.transparentColour.gray = 20;
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back(transparentRgb);
+    all.push_back(transparentGrey);
     TempDir dir;
-    for (Case const& c : cases) {
+    for (Case const& c : all) {
         SCOPED_TRACE(c.name);
         for (bool interlaced : {false, true}) {
             PngPicture picture = c.picture;

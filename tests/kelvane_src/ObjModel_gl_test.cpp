@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -130,6 +133,21 @@ TEST(ObjModel, EmptyFileNameIsRefused)
                 "Condition: parFilename != \"\"\n");
 }
 
+// The image bank's loading and freeing lines of a log, in order.
+std::vector<std::string> imageLines(std::string const& log)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        for (char const* start : {"Loading image '", "Freeing image '"}) {
+            size_t const at = line.find(start);
+            if (at != std::string::npos)
+                lines.push_back(line.substr(at, line.find('\'', at + std::strlen(start)) + 1 - at));
+        }
+    }
+    return lines;
+}
+
 // Draws the model's display list over the whole view, textured, unlit.
 testsupport::Pixels drawFullScreen(ObjModel const& model)
 {
@@ -165,8 +183,13 @@ TEST(ObjModel, MaterialTexturesAreSpritesDrawnAndGivenBack)
     size_t const spritesBefore = SpriteManager::sprites.size();
     testing::internal::CaptureStdout();
     ObjModel* const model = new ObjModel("tex.obj", 1.0f, 0, 0);
-    testing::internal::GetCapturedStdout();
+    std::string const log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(spritesBefore + 3, SpriteManager::sprites.size());
+    // The replaced texture is given back before its replacement is loaded.
+    EXPECT_EQ((std::vector<std::string>{"Loading image 'red.png'", "Freeing image 'red.png'",
+                                        "Loading image 'green.png'", "Loading image 'blue.png'",
+                                        "Loading image 'red.png'"}),
+              imageLines(log));
 
     GLMmodel const* const mesh = objModelLibrary[entryOf("tex.obj")].model;
     ASSERT_EQ(4u, mesh->nummaterials);

@@ -25,6 +25,8 @@ struct PngPicture {
     std::vector<png_color> palette;
     Bytes transparency;          // tRNS: alphas of palette entries
     bool interlaced = false;
+    bool hasTransparentColour = false;  // tRNS: the one transparent grey or RGB value
+    png_color_16 transparentColour = {};
 };
 
 inline void writePng(std::string const& path, PngPicture const& picture)
@@ -45,6 +47,10 @@ inline void writePng(std::string const& path, PngPicture const& picture)
     if (!picture.transparency.empty())
         png_set_tRNS(png, info, picture.transparency.data(),
                      static_cast<int>(picture.transparency.size()), NULL);
+    if (picture.hasTransparentColour) {
+        png_color_16 colour = picture.transparentColour;
+        png_set_tRNS(png, info, NULL, 0, &colour);
+    }
     png_write_info(png, info);
     size_t const rowSize = picture.rows.size() / picture.height;
     std::vector<png_bytep> rows;

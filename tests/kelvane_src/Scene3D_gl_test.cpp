@@ -400,6 +400,43 @@ TEST(Scene3D, CubeFacesAreSeenFromTheirSidesAndFromInsideWhenInverted)
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
 }
 
+// Each face seen from outside, with the camera's screen up given: which
+// quarter of the picture lies at each screen corner (top-left, top-right,
+// bottom-left, bottom-right). The first set belongs to drawCube, the second
+// to drawCube2 and the cube batches, which show a picture's first row at
+// the bottom of every face.
+TEST(Scene3D, CubeFaceCornersTakeTheirTextureCoordinates)
+{
+    Scene3D* const scene = openScene();
+    unsigned int const quarters = testsupport::quarterTexture();
+    unsigned int const textures[6] = {quarters, quarters, quarters, quarters, quarters, quarters};
+    struct Case {
+        char const* name;
+        Float3 camera;
+        float pitch;
+        float yaw;
+        char const* firstSet;
+        char const* secondSet;
+    } const cases[] = {
+        {"top, from above, -z up", {0, 20, 0}, -90, 0, "YBGR", "BYRG"},
+        {"bottom, from below, +z up", {0, -20, 0}, 90, 0, "GRYB", "BYRG"},
+        {"front, from +z", {0, 0, 20}, 0, 0, "RGBY", "BYRG"},
+        {"back, from -z", {0, 0, -20}, 0, 180, "RGBY", "BYRG"},
+        {"left, from -x", {-20, 0, 0}, 0, -90, "RGBY", "BYRG"},
+        {"right, from +x", {20, 0, 0}, 0, 90, "RGBY", "BYRG"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin3DFrame(c.camera, c.pitch, c.yaw);
+        scene->drawCube(Float3(10, 10, 10), textures, Float3(1, 1, 1), false);
+        EXPECT_EQ(c.firstSet, testsupport::quartersAroundTheCentre());
+
+        begin3DFrame(c.camera, c.pitch, c.yaw);
+        scene->drawCube2(Float3(10, 10, 10), textures, Float3(1, 1, 1), false, false);
+        EXPECT_EQ(c.secondSet, testsupport::quartersAroundTheCentre());
+    }
+}
+
 TEST(Scene3D, CubeFaceIsDrawnOnlyWhenItMayBeInView)
 {
     Scene3D* const scene = openScene();

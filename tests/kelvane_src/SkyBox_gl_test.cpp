@@ -93,6 +93,27 @@ TEST(SkyBox, EachPictureIsSeenInItsDirectionAroundTheCamera)
     delete sky;
 }
 
+// The same quartered picture on every side: each side shows it upright and
+// unmirrored, seen from inside; overhead and underfoot are turned with the
+// camera's screen up (+z looking up, -z looking down).
+TEST(SkyBox, PicturesAreSeenUprightFromInside)
+{
+    testsupport::TempDir dir;
+    testsupport::openTestDevice();
+    for (FacePicture const& p : pictures)
+        fixtures::writePng(p.file, {16, 16, PNG_COLOR_TYPE_RGB, 8, testsupport::quarterPixels(16), {}, {}});
+    deviceManager->getScene3D()->farDistance = 3000.0f;
+    SkyBox* const sky = makeSkyBox(2000.0f);
+    char const* const seen[] = {"GRYB", "YBGR", "RGBY", "RGBY", "RGBY", "RGBY"};  // in the order of views
+    for (size_t i = 0; i < sizeof views / sizeof views[0]; ++i) {
+        SCOPED_TRACE(views[i].name);
+        testsupport::begin3DFrame(Float3(0, 0, 0), views[i].pitch, views[i].yaw);
+        sky->draw();
+        EXPECT_EQ(seen[i], testsupport::quartersAroundTheCentre());
+    }
+    delete sky;
+}
+
 TEST(SkyBox, SpritesAreMadeSecondNameFirstAndRemovedInSlotOrder)
 {
     testsupport::TempDir dir;

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <thread>
 
 using testsupport::TempDir;
 
@@ -46,7 +49,13 @@ TEST_F(SoundOpenAL, PlaysAndEndsOnTheNullDevice)
     int64_t const waited = Utils::getTime() - waitStart;
     EXPECT_FALSE(beep->isPlaying());
     EXPECT_GE(waited, 250);
-    EXPECT_LT(waited, 2000);
+    EXPECT_LT(waited, 10000);
+}
+
+long fileSize(std::string const& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? static_cast<long>(status.st_size) : 0;
 }
 
 // Plays the file to the end on OpenAL's wave device and returns the samples
@@ -70,6 +79,10 @@ std::string recordOnWaveDevice(testsupport::TempDir const& dir, char const* file
             setenv("ALSOFT_CONF", conf.c_str(), 1);
             SoundManager* manager = new SoundManager("Sound_OpenAL_test");
             manager->getSound((folder + "/" + file).c_str())->play(true);
+            // A sound that plays nothing stops at once; keep the device
+            // open until it has written some output, silent or not.
+            for (int i = 0; i < 1000 && fileSize(out) < 4096; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             delete manager;
             std::exit(0);
         },

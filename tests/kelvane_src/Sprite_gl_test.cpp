@@ -2,6 +2,7 @@
 #include "DeviceManager.h"
 #include "GLTestSupport.h"
 #include "Image.h"
+#include "ManualTimeSource.h"
 #include "Scene3D.h"
 #include "Sprite.h"
 #include "SpriteFixtures.h"
@@ -53,13 +54,6 @@ Rgb drawAndRead(Sprite* sprite)
     deviceManager->setColor(colorWhite);
     sprite->draw();
     return testsupport::readBackBuffer().rgb(12, 12);
-}
-
-// The animation tests need the clock past the first frame period.
-void waitForClockPast(int64_t milliseconds)
-{
-    while (Utils::getTime() <= milliseconds)
-        Utils::sleepMs(10);
 }
 
 TEST(Sprite, HotSpotPlacesThePicture)
@@ -117,52 +111,60 @@ TEST(Sprite, DrawPutsTheFirstRowOnTop)
     manager->removeSprite(sprite);
 }
 
-TEST(Sprite, AnimationAdvancesAtMostOncePerDrawAfterItsPeriod)
+TEST(Sprite, AnimationHoldsAFrameForItsPeriodAndAdvancesOncePerDraw)
 {
     testsupport::TempDir dir;
     SpriteManager* const manager = openSpriteManager();
+    testsupport::ManualTimeSource clock;
     writePlain("r.png", 32, 32, red);
     writePlain("g.png", 32, 32, green);
     writePlain("b.png", 32, 32, blue);
     Sprite* const single = manager->createSprite("r.png", 1, false);
     Sprite* const sprite = manager->createAnimatedSprite({"r.png", "g.png", "b.png"}, 1, false);
-    // A long period keeps back-to-back draws well inside one frame even on a
-    // loaded machine under the sanitizers.
-    int const period = 500;
-    int const wait = period + 20;
-    sprite->setAnimationSpeed(period);
-    single->setAnimationSpeed(period);
-    waitForClockPast(period);
+    sprite->setAnimationSpeed(500);
+    single->setAnimationSpeed(500);
 
-    // The first draw advances at once; later ones only a period after a change.
+    // A draw shows the current frame, then steps when more than the period
+    // has passed since the last change (the first change counts from 0).
     struct Step {
-        int sleepBefore;
+        int advanceBefore;  // milliseconds
         Rgb shown;
-    } const steps[] = {{0, red}, {0, green}, {0, green}, {wait, green}, {0, blue},
-                       {wait, blue}, {0, red}};
+    } const steps[] = {
+        {0, red},      // clock 0
+        {500, red},    // 500: held for the whole period
+        {1, red},      // 501: changes after this draw
+        {0, green},
+        {500, green},  // 1001
+        {1, green},    // 1002: changes
+        {0, blue},
+        {10000, blue}, // a late draw steps once, not once per missed period
+        {0, red},
+        {0, red},
+    };
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; i++) {
-        Utils::sleepMs(steps[i].sleepBefore);
-        EXPECT_EQ(steps[i].shown, drawAndRead(sprite)) << "draw " << i;
+        clock.advanceMilliseconds(steps[i].advanceBefore);
+        EXPECT_EQ(steps[i].shown, drawAndRead(sprite)) << "draw " << i << " at " << Utils::getTime() << " ms";
     }
-    Utils::sleepMs(wait);
+    clock.advanceMilliseconds(501);
     EXPECT_EQ(red, drawAndRead(single));
     EXPECT_EQ(red, drawAndRead(single));
 
     // A range that excludes the current frame restarts it at its first frame.
+    // The period has passed since the last change, so this draw steps.
     sprite->setAnimationRange(1, 2);
-    Utils::sleepMs(wait);
     EXPECT_EQ(green, drawAndRead(sprite));
-    Utils::sleepMs(wait);
     EXPECT_EQ(blue, drawAndRead(sprite));
-    Utils::sleepMs(wait);
-    EXPECT_EQ(green, drawAndRead(sprite));
+    clock.advanceMilliseconds(501);
+    EXPECT_EQ(blue, drawAndRead(sprite));
+    EXPECT_EQ(green, drawAndRead(sprite));  // wrapped to the range's first frame
 
     sprite->setAnimationRun(false);
-    Utils::sleepMs(wait);
-    EXPECT_EQ(blue, drawAndRead(sprite));
-    EXPECT_EQ(blue, drawAndRead(sprite));
-    sprite->restartAnimation();
+    clock.advanceMilliseconds(501);
     EXPECT_EQ(green, drawAndRead(sprite));
+    EXPECT_EQ(green, drawAndRead(sprite));
+    sprite->setAnimationRange(0, 2);
+    sprite->restartAnimation();
+    EXPECT_EQ(red, drawAndRead(sprite));
 
     manager->removeSprite(single);
     manager->removeSprite(sprite);
@@ -282,7 +284,7 @@ TEST(Sprite, FaceIn3DShowsTheCurrentFrameAndStepsTheAnimation)
     writePlain("g.png", 64, 64, green);
     Sprite* const sprite = manager->createAnimatedSprite({"bands.png", "g.png"}, 2, false);
     sprite->setPosition(Int2(10, 0));
-    waitForClockPast(100);
+    testsupport::ManualTimeSource clock(101000);
 
     begin3DFrame(Float3(0, 0, 200), 0, 0);
     sprite->drawAsFaceIn3DWorld();

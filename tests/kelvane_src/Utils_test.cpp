@@ -12,7 +12,8 @@
 
 namespace {
 
-TEST(Utils, ClocksStartWithinTheirFirstSecondAndAdvance)
+// The one test on the machine's clock; its bounds hold on any loaded machine.
+TEST(Utils, MachineClocksStartWithinTheirFirstSecondAndAdvance)
 {
     int64_t const firstMs = Utils::getTime();
     int64_t const firstUs = Utils::getMicrosecondTime();
@@ -23,15 +24,20 @@ TEST(Utils, ClocksStartWithinTheirFirstSecondAndAdvance)
     Utils::sleepMs(30);
     int64_t const laterMs = Utils::getTime();
     int64_t const laterUs = Utils::getMicrosecondTime();
-    EXPECT_GE(laterMs - firstMs, 29);
-    EXPECT_LT(laterMs - firstMs, 1000);
-    EXPECT_GE(laterUs - firstUs, 29000);
+    EXPECT_GE(laterMs - firstMs, 30);
+    EXPECT_GE(laterUs - firstUs, 30000);
+    EXPECT_LT(laterMs - firstMs, 60000);
     // Both clocks count from a whole second of the same source, so their
-    // origins differ by whole seconds: the microsecond reading, taken just
-    // after the millisecond one, differs from it by whole seconds plus the
-    // time between the two readings (generous here, for a loaded machine).
-    int64_t const offset = ((laterUs / 1000 - laterMs) % 1000 + 1000) % 1000;
-    EXPECT_LE(offset, 50);
+    // origins differ by whole seconds. Read the microsecond clock between two
+    // equal millisecond readings: then it reads the same millisecond.
+    int64_t before = 0, microseconds = 0, after = -1;
+    for (int i = 0; i < 10000 && before != after; ++i) {
+        before = Utils::getTime();
+        microseconds = Utils::getMicrosecondTime();
+        after = Utils::getTime();
+    }
+    ASSERT_EQ(before, after);
+    EXPECT_EQ(0, (microseconds / 1000 - before) % 1000);
 }
 
 TEST(Utils, ClocksReadTheInstalledSourceFromTheWholeSecondOfTheirFirstReading)
@@ -94,7 +100,7 @@ TEST(Utils, WideConversions)
     std::wstring const wide = Utils::stringToWstring(std::string("a\xe9"));
     ASSERT_EQ(2u, wide.size());
     EXPECT_EQ(L'a', wide[0]);
-    EXPECT_EQ(static_cast<wchar_t>(static_cast<signed char>('\xe9')), wide[1]);
+    EXPECT_EQ(-23, static_cast<int>(wide[1])); // the byte 0xe9 as a signed char
     std::unique_ptr<wchar_t[]> ptr(Utils::stringToWCharPtr("hi"));
     EXPECT_EQ(0, std::wcscmp(L"hi", ptr.get()));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -88,7 +89,7 @@ TEST(CubeType, TextureNamesStayInsideTheTextureFolders)
         bool allowed;
     } const cases[] = {
         {"grass.png", true},      {"rock/granite.jpg", true}, {"..grass.png", true},  {"a..b.png", true},
-        {"", false},              {"../world.dat", false},    {"..", false},          {"rock/../../x.png", false},
+        {"", true},               {"../world.dat", false},    {"..", false},          {"rock/../../x.png", false},
         {"rock/..", false},       {"/etc/passwd", false},     {"\\windows\\x.png", false}, {"C:x.png", false},
         {"rock\\..\\..\\x.png", false},
     };
@@ -286,16 +287,18 @@ TEST_F(CubeTypeTextures, ModifyingOrRemovingATypeFreesItsLoadedTextures)
 namespace {
 
 // Opens the device (call it in the death-test child only) and loads a type
-// whose bottom face is name. The escaping name points at a real picture, so
-// that only the name check can stop it.
-void loadTypeWithBottomFace(char const* name)
+// whose bottom face is name, made absolute inside the test folder when asked.
+// The escaping names point at a real picture, so that only the name check
+// can stop them.
+void loadTypeWithBottomFace(char const* name, bool absolute)
 {
     cubefixtures::CubeFolder folder;
     cubefixtures::writeFacePictures("present.png", Rgb(1, 2, 3), Rgb(1, 2, 3));
     cubefixtures::writeFlatPicture("world.png", Rgb(1, 2, 3));
+    std::string const bottom = absolute ? std::filesystem::current_path().string() + "/" + name : name;
     bool const noRepeat[3] = {false, false, false};
     CubeTypeManager manager;
-    manager.addCubeType("present.png", name, "present.png", "present.png", "present.png", "present.png", noRepeat,
+    manager.addCubeType("present.png", bottom, "present.png", "present.png", "present.png", "present.png", noRepeat,
                         true);
     manager.cubeTypes[0]->loadIfNeeded();
 }
@@ -306,15 +309,18 @@ TEST(CubeTypeDeathTest, MissingOrEscapingFacePicturesAreFatal)
 {
     struct Case {
         char const* name;
+        bool absolute;
         char const* message;
     } const cases[] = {
-        {"missing.png", "Message: loadImage: can't open 'cube_textures/missing\\.png'"},
-        {"../world.png", "Message: loadImage: can't open 'cube_textures/\\.\\./world\\.png'"},
-        {"", "Message: loadImage: can't open 'cube_textures/'"},
+        {"missing.png", false, "__FILE__ kelvane_src/ImageLoader.*Message: loadImage: can't open 'cube_textures/missing\\.png'"},
+        {"../world.png", false,
+         "__FILE__ src/CubeType.*Message: CubeType: the texture name '\\.\\./world\\.png' leaves the texture folders\n"},
+        {"world.png", true, "Message: CubeType: the texture name '/[^']*/world\\.png' leaves the texture folders\n"},
+        {"", false, "Message: loadImage : File format not recognisedcube_textures/\n"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(loadTypeWithBottomFace(c.name),
+        EXPECT_EXIT(loadTypeWithBottomFace(c.name, c.absolute),
                     testing::ExitedWithCode(1), c.message);
     }
 }

@@ -5,6 +5,7 @@
 #include "DeviceManager.h"
 #include "Image.h"
 #include "Scene3D.h"
+#include "Scene3DTestSupport.h"
 #include "Sprite.h"
 #include "TestSupport.h"
 #include "VBO.h"
@@ -298,15 +299,24 @@ TEST_F(CubeZoneTest, LoneZoneAddsItsSixFacesInWorldPlaceWithFlippedTextureRows)
     EXPECT_EQ(quadCentres(batch, plainTexture(solid)), faceCentres(position, size));
     EXPECT_TRUE(used(solid));
 
-    // One texture repeat per cube, rows flipped.
-    P3 vertices[24];
-    Float2 texCoords[24];
-    Scene3D::getVerticesAndTexCoordCube(vertices, texCoords, P3(2, 1, 3), size * 0.5f);
+    // The box spans (5, 0, 10) to (25, 10, 40); one texture repeat per cube
+    // (2 by 1 by 3 cubes), rows flipped.
+    struct Face {
+        P3 vertices[4];
+        Float2 texCoords[4];
+    } const faces[6] = {
+        {{{5, 10, 10}, {5, 10, 40}, {25, 10, 40}, {25, 10, 10}}, {{0, -2}, {0, 1}, {2, 1}, {2, -2}}},
+        {{{5, 0, 10}, {25, 0, 10}, {25, 0, 40}, {5, 0, 40}}, {{0, 1}, {2, 1}, {2, -2}, {0, -2}}},
+        {{{5, 0, 40}, {25, 0, 40}, {25, 10, 40}, {5, 10, 40}}, {{0, 1}, {2, 1}, {2, 0}, {0, 0}}},
+        {{{5, 10, 10}, {25, 10, 10}, {25, 0, 10}, {5, 0, 10}}, {{2, 0}, {0, 0}, {0, 1}, {2, 1}}},
+        {{{5, 0, 10}, {5, 0, 40}, {5, 10, 40}, {5, 10, 10}}, {{0, 1}, {3, 1}, {3, 0}, {0, 0}}},
+        {{{25, 0, 10}, {25, 10, 10}, {25, 10, 40}, {25, 0, 40}}, {{3, 1}, {3, 0}, {0, 0}, {0, 1}}},
+    };
     EnhancedVBO::EnhancedVBOTable const& table = batch.getTables().at(plainTexture(solid));
     ASSERT_EQ(table.texCoordQuadVect.size(), 24u);
     for (int i = 0; i < 24; ++i) {
-        EXPECT_EQ(table.verticesQuadVect[i], vertices[i] + position) << i;
-        EXPECT_EQ(table.texCoordQuadVect[i], Float2(texCoords[i][0], 1.0f - texCoords[i][1])) << i;
+        EXPECT_EQ(table.verticesQuadVect[i], faces[i / 4].vertices[i % 4]) << i;
+        EXPECT_EQ(table.texCoordQuadVect[i], faces[i / 4].texCoords[i % 4]) << i;
     }
 
     // No shadow triangles, but the shadow texture is still flagged to come last.
@@ -314,6 +324,54 @@ TEST_F(CubeZoneTest, LoneZoneAddsItsSixFacesInWorldPlaceWithFlippedTextureRows)
     auto const shadow = batch.getTables().find(shadowTexture(solid));
     ASSERT_NE(shadow, batch.getTables().end());
     EXPECT_TRUE(shadow->second.displayedAtLast);
+}
+
+// A lone cube drawn from its batch and seen from each side: each face shows
+// its own picture of the type, upright (the quartered picture's first row at
+// the top; overhead and underfoot turned with the camera's screen up).
+TEST_F(CubeZoneTest, BatchShowsEachFacePictureOnItsOwnSideUpright)
+{
+    char const* const names[6] = {"top.png", "bottom.png", "front.png", "back.png", "left.png", "right.png"};
+    testsupport::Rgb const colours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    for (int i = 0; i < 6; ++i)
+        cubefixtures::writeFacePictures(names[i], colours[i], colours[i]);
+    for (char const* folder : {"cube_textures/", "cube_shadowed_textures/"})
+        fixtures::writePng(std::string(folder) + "quarters.png",
+                           {16, 16, PNG_COLOR_TYPE_RGB, 8, testsupport::quarterPixels(16), {}, {}});
+    bool const noRepeat[3] = {false, false, false};
+    int const six = manager.addCubeType(names[0], names[1], names[2], names[3], names[4], names[5], noRepeat, true);
+    int const quartered = manager.addCubeType("quarters.png", "quarters.png", "quarters.png", "quarters.png",
+                                              "quarters.png", "quarters.png", noRepeat, true);
+    struct View {
+        char const* name;
+        P3 camera;
+        float pitch;
+        float yaw;
+        int face;  // draw order
+    } const views[] = {
+        {"from above, -z up", {0, 20, 0}, -90, 0, 0}, {"from below, +z up", {0, -20, 0}, 90, 0, 1},
+        {"from +z", {0, 0, 20}, 0, 0, 2},             {"from -z", {0, 0, -20}, 0, 180, 3},
+        {"from -x", {-20, 0, 0}, 0, -90, 4},          {"from +x", {20, 0, 0}, 0, 90, 5},
+    };
+    Scene3D* const scene = deviceManager->getScene3D();
+    scene->set3DMode();
+    scene->setLighting(false);
+    for (View const& v : views) {
+        SCOPED_TRACE(v.name);
+        for (int type : {six, quartered}) {
+            std::vector<CubeZone> const zones = {CubeZone(P3(0, 0, 0), P3(10, 10, 10), type)};
+            EnhancedVBO batch;
+            fillRegion(batch, zones);
+            batch.finalize();
+            testsupport::begin3DFrame(v.camera, v.pitch, v.yaw);
+            batch.draw();
+            if (type == six)
+                EXPECT_TRUE(testsupport::rgbNear(colours[v.face], testsupport::readBackBuffer().rgb(
+                    testsupport::TEST_WINDOW_WIDTH / 2, testsupport::TEST_WINDOW_HEIGHT / 2), 8));
+            else
+                EXPECT_EQ("RGBY", testsupport::quartersAroundTheCentre());
+        }
+    }
 }
 
 TEST_F(CubeZoneTest, FacesCoveredByOneSolidZoneOfTheRegionAreLeftOut)

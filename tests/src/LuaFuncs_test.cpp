@@ -241,7 +241,7 @@ TEST(LuaFuncsFunctions, CurrentObjectIsFollowedWhereverItLives)
     EXPECT_EQ(7.5f, copy.localVariable1);
 }
 
-TEST(LuaFuncsState, RequestsAreHandedOutOnceAndTheStoreIsEmptiedByANewBridge)
+TEST(LuaFuncsState, ANewBridgeEmptiesTheStoreAndClearsOnlyTheQuitRequest)
 {
     testsupport::TempDir dir;
     auto first = loadScript(LOOP);
@@ -256,8 +256,23 @@ TEST(LuaFuncsState, RequestsAreHandedOutOnceAndTheStoreIsEmptiedByANewBridge)
     EXPECT_TRUE(first->getIsWaterEnable());
     EXPECT_EQ(Color4(255, 255, 255, 255), first->getBackgroundAndFogColor());
     first.reset();
-    auto second = loadScript(LOOP);
+
+    // A new bridge empties the store and clears the quit request; what the
+    // last script asked for otherwise stays for the game manager to take.
+    auto second = loadScript("function lua_loop()\n"
+                             "  setGlobalVar('v', 1) saveGame('s.sav') loadGame('l.sav') setWaterEnable(0)\n"
+                             "  setFogColor(1, 2, 3) quitGame()\n"
+                             "end\n");
     EXPECT_TRUE(second->getVariablesAndValues()->empty());
+    second->callLuaGenericFunction("lua_loop");
+    second.reset();
+    auto third = loadScript(LOOP);
+    EXPECT_TRUE(third->getVariablesAndValues()->empty());
+    EXPECT_FALSE(third->isQuitGame());
+    EXPECT_EQ("s.sav", third->getSaveGameFile());
+    EXPECT_EQ("l.sav", third->getLoadGameFile());
+    EXPECT_FALSE(third->getIsWaterEnable());
+    EXPECT_EQ(Color4(1, 2, 3, 255), third->getBackgroundAndFogColor());
 }
 
 // ---- what ends the program ----

@@ -559,7 +559,7 @@ bool hasMotionAt(std::vector<MouseEvent> const& events, Int2 const& position)
 TEST_F(PlayerTest, MouseLookTurnsAndWarpsThePointerBack)
 {
     std::string const windowId =
-        testsupport::findWindowId("player MouseLookTurnsAndWarpsThePointerBack");
+        testsupport::waitForWindowId("player MouseLookTurnsAndWarpsThePointerBack");
     ASSERT_NE("", windowId);
     // Aside from the other tests' windows, which open at (0, 0).
     ASSERT_TRUE(testsupport::runXdotool({"windowmove", "--sync", windowId, "600", "400"}));

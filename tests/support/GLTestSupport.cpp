@@ -121,6 +121,16 @@ std::string findWindowId(std::string const& title)
     return out.substr(0, out.find('\n'));
 }
 
+std::string waitForWindowId(std::string const& title, int maxSteps)
+{
+    std::string id;
+    runFramesUntil([&] {
+        id = findWindowId(title);
+        return !id.empty();
+    }, maxSteps);
+    return id;
+}
+
 bool runXdotool(std::vector<std::string> const& arguments)
 {
     return runXdotoolProcess(arguments).exitCode == 0;

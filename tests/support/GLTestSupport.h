@@ -90,6 +90,9 @@ Pixels readBackBuffer();
 // Hex X window id of the device's window as xdotool prints it, found by
 // title; empty when not found.
 std::string findWindowId(std::string const& title);
+// The same, running frame steps (at most maxSteps) until the window is
+// there: a new window is mapped only once its requests have gone out.
+std::string waitForWindowId(std::string const& title, int maxSteps = 500);
 
 // Runs xdotool with the given arguments (DISPLAY inherited); true on status 0.
 // GL tests may run in parallel on one X server, each window at (0, 0): move

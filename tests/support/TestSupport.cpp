@@ -17,6 +17,57 @@
 
 namespace testsupport {
 
+namespace {
+
+// Folders of the TempDirs alive in this process, with the process that made
+// each. A death-test child leaves through exit() without running destructors:
+// at exit it removes the folders it made itself, never those of the parent it
+// was forked from.
+struct LiveFolder {
+    std::string path;
+    pid_t owner;
+};
+
+std::vector<LiveFolder>& liveFolders()
+{
+    static std::vector<LiveFolder> folders;
+    return folders;
+}
+
+void removeFoldersLeftAtExit()
+{
+    pid_t const self = getpid();
+    for (LiveFolder const& folder : liveFolders()) {
+        if (folder.owner == self) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder.path, ignored);
+        }
+    }
+}
+
+void trackFolder(std::string const& path)
+{
+    // The list is built before the handler is registered, so it is destroyed
+    // only after the handler has run.
+    std::vector<LiveFolder>& folders = liveFolders();
+    static bool const registered = std::atexit(removeFoldersLeftAtExit) == 0;
+    (void)registered;
+    folders.push_back({path, getpid()});
+}
+
+void untrackFolder(std::string const& path)
+{
+    std::vector<LiveFolder>& folders = liveFolders();
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (folders[i].path == path) {
+            folders.erase(folders.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+}
+
 TempDir::TempDir()
 {
     char buffer[4096];
@@ -25,6 +76,7 @@ TempDir::TempDir()
     if (mkdtemp(&pattern[0]) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+    trackFolder(path_);
     if (chdir(path_.c_str()) != 0)
         throw std::runtime_error("chdir failed");
 }
@@ -36,6 +88,7 @@ TempDir::~TempDir()
     }
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+    untrackFolder(path_);
 }
 
 ProcessResult runProcess(std::vector<std::string> const& argv, std::string const& workDir,
