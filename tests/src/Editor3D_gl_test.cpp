@@ -611,12 +611,15 @@ TEST_F(EditorTest, DialogAddsATypeFromOneNameRepeatedSixTimes)
 TEST_F(EditorTest, DialogRefusesMissingAndEscapingNamesAndEscapeCancelsAnyStep)
 {
     openWorldWithTypes(1);
+    // The escaping names lead to pictures that exist: only the name rule
+    // refuses them.
+    cubefixtures::writeFlatPicture("a.png", FACE_A);
     struct Case {
         char const* name;
         std::string top;
     } const cases[] = {
         {"missing", "nothere.png"},
-        {"absolute", "/etc/passwd"},
+        {"absolute", "/a.png"},
         {"leaving the folder", "../a.png"},
     };
     for (Case const& c : cases) {
