@@ -451,22 +451,25 @@ TEST_F(EditorTest, DeleteKeysRemoveNearestBelowCursorInRegionOrEverywhere)
 {
     openWorldWithTypes(1);
     editor->addCubeZone(I3(5, 0, 0), I3(6, 1, 1), 0);
+    editor->addCubeZone(I3(10, 0, 0), I3(11, 1, 1), 0);
     editor->addCubeZone(I3(40, 0, 0), I3(41, 1, 1), 0);
     editor->addCubeZone(I3(-5, 0, 0), I3(-4, 1, 1), 0);
     press('x', 1);
-    ASSERT_EQ(3u, saved().boxes.size());
+    ASSERT_EQ(4u, saved().boxes.size());
     ASSERT_EQ(1u, saved().objects.size());
 
     press(DEL); // the element whose position is the cursor point
-    EXPECT_EQ(3u, saved().boxes.size());
+    EXPECT_EQ(4u, saved().boxes.size());
     EXPECT_TRUE(saved().objects.empty());
-    press('D'); // the nearest in the cursor's region: x 5
-    ASSERT_EQ(2u, saved().boxes.size());
+    press('D'); // the nearest in the cursor's region: x 5, not x 10
+    ASSERT_EQ(3u, saved().boxes.size());
     for (SavedBox const& box : saved().boxes)
         EXPECT_NE(55.0f, box.centre.x());
     hold(KEY_F2);
-    press('d'); // the cursor's region is now empty; x 40 and -5 lie elsewhere
-    EXPECT_EQ(2u, saved().boxes.size());
+    press('d'); // the rest of the cursor's region: x 10; x 40 and -5 lie elsewhere
+    ASSERT_EQ(2u, saved().boxes.size());
+    for (SavedBox const& box : saved().boxes)
+        EXPECT_NE(105.0f, box.centre.x());
     press(DEL);
     EXPECT_TRUE(saved().boxes.empty());
 }
@@ -849,16 +852,16 @@ TEST_F(EditorTest, MenuEntriesForObjectsDeletionShadowsSaveAndLoad)
 
     world->addCustomObject(P3(0, 0, 0), 0);
     editor->addCubeZone(I3(3, 0, 0), I3(4, 1, 1), 1);
+    editor->addCubeZone(I3(10, 0, 0), I3(11, 1, 1), 1);
     editor->addCubeZone(I3(50, 0, 0), I3(51, 1, 1), 1);
     editor->addCubeZone(I3(-50, 0, 0), I3(-49, 1, 1), 1);
     EXPECT_EQ("Delete cubes and objects", openFromMenu(4));
     clickButton(0);
-    EXPECT_EQ(3u, saved().boxes.size());
+    EXPECT_EQ(4u, saved().boxes.size());
     EXPECT_TRUE(saved().objects.empty());
-    clickButton(1);
-    EXPECT_EQ(2u, saved().boxes.size());
-    editor->addCubeZone(I3(3, 0, 0), I3(4, 1, 1), 1);
-    clickButton(2);
+    clickButton(1); // the nearest in the cursor's region only
+    EXPECT_EQ(3u, saved().boxes.size());
+    clickButton(2); // the rest of that region
     EXPECT_EQ(2u, saved().boxes.size());
     clickButton(3);
     EXPECT_TRUE(saved().boxes.empty());
