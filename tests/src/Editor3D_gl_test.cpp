@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Every test builds the one cube world of its process: run them one per
@@ -1014,8 +1015,9 @@ TEST_F(EditorTest, OverlayDrawsTheCursorAndSelectionInRedAndKeepsTheColour)
     EXPECT_EQ(0, testsupport::readBackBuffer().countDifferent(0, 0, width, height, Rgb(0, 0, 0)));
 }
 
-TEST_F(EditorTest, OverlayShowsCountersFacesAndTheMenuTab)
+TEST_F(EditorTest, OverlayShowsCountersFacesTheDialogAndTheMenuTab)
 {
+    testsupport::ManualTimeSource clock; // the text field's caret stays hidden
     openWorld({"a.png", "b.png", "a.png"});
     int const width = testsupport::TEST_WINDOW_WIDTH;
     int const height = testsupport::TEST_WINDOW_HEIGHT;
@@ -1041,6 +1043,8 @@ TEST_F(EditorTest, OverlayShowsCountersFacesAndTheMenuTab)
         return differences;
     };
 
+    overlay(5);
+    EXPECT_TRUE(world->getCubeType(0)->isSelectedInEditor);
     hold(KEY_F3);
     press(PAGE_UP);
     press(PAGE_UP);
@@ -1068,12 +1072,37 @@ TEST_F(EditorTest, OverlayShowsCountersFacesAndTheMenuTab)
     EXPECT_GT(counter.countDifferent(10, height - 50, 50, height - 42, Rgb(0, 0, 0)), 0);
     EXPECT_EQ(0, sameIn(noTypes, counter, 0, 0, width - 100, height));
 
-    // During the dialog neither counter is drawn, but its question is.
+    // During the dialog neither counter is drawn: one line per answered
+    // question, the current question followed by the text field while a name
+    // is asked, and the prompt at the bottom.
+    typedef std::vector<std::pair<std::string, std::string>> Lines;
+    auto dialogAs = [&](Lines const& lines, char const* prompt) {
+        testsupport::begin2DFrame(colorBlack);
+        deviceManager->setColor(colorWhite);
+        BasicVector<2u, float> const scale(1.0f, 1.0f);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            I2 const after = font->drawText(I2(10, int(i + 1) * font->getHeight()), lines[i].first.c_str(), scale);
+            font->drawText(after, lines[i].second.c_str(), scale);
+        }
+        font->drawText(I2(10, height - 30), prompt, scale);
+        return testsupport::readBackBuffer();
+    };
+    auto differencesBesideTab = [&](testsupport::Pixels const& a, testsupport::Pixels const& b) {
+        return sameIn(a, b, 0, 30, width, height) + sameIn(a, b, 0, 0, width - 100, 30);
+    };
     pressHolding(KEY_F3, 'q');
-    testsupport::Pixels const dialog = overlay(5);
-    EXPECT_EQ(0, dialog.countDifferent(10, height - 50, 60, height - 35, Rgb(0, 0, 0)));
-    EXPECT_GT(dialog.countDifferent(10, font->getHeight(), 60, 2 * font->getHeight(), Rgb(0, 0, 0)), 0);
-    EXPECT_GT(dialog.countDifferent(10, height - 30, 60, height - 22, Rgb(0, 0, 0)), 0) << "the prompt";
+    press("a.png");
+    press(ENTER);
+    EXPECT_EQ(0, differencesBesideTab(overlay(5), dialogAs({{"Top texture: ", "a.png"}, {"Bottom texture: ", "a.png"}},
+                                                          "Enter texture filename and then press enter.")));
+    repeat(ENTER, 5);
+    press('y');
+    Lines const answered = {{"Top texture: ", "a.png"},  {"Bottom texture: ", "a.png"},
+                            {"Front texture: ", "a.png"}, {"Back texture: ", "a.png"},
+                            {"Left texture: ", "a.png"},  {"Right texture: ", "a.png"},
+                            {"Repeat texture on x axis: ", "yes"}, {"Repeat texture on y axis: ", ""}};
+    EXPECT_EQ(0, differencesBesideTab(overlay(5), dialogAs(answered,
+                                                          "Do you want texture repeat? Press 'y' for yes or 'n' for no.")));
     press(ESCAPE);
 
     // An open box: translucent black, its picture just under it.
