@@ -889,7 +889,7 @@ TEST_F(EditorTest, MenuEntriesForObjectsDeletionShadowsSaveAndLoad)
     EXPECT_EQ("Menu", openFromMenu(3)) << "the landscape box is not there yet";
 }
 
-TEST_F(EditorTest, DraggingATitleBarMovesTheBoxAndTurnsTheCamera)
+TEST_F(EditorTest, DraggingATitleBarMovesTheBoxTurnsTheCameraAndUncoversTheBoxBelow)
 {
     openWorldWithTypes(1);
     int const width = deviceManager->getScene2D()->getOrtho2DSize().x();
@@ -910,6 +910,15 @@ TEST_F(EditorTest, DraggingATitleBarMovesTheBoxAndTurnsTheCamera)
     editor->injectMouseEvent(mouse(190, 60, 0, GLManager::MOUSE_MOVE), 0);
     EXPECT_EQ(I2(140, 50), editor->getEditorBoxes().back()->getPosition());
     EXPECT_EQ(yaw - 40.0f, deviceManager->getScene3D()->camera.getAngleY());
+
+    // Where the moved box no longer lies, a click reaches the one below; the
+    // box it opens replaces that one, on top of the other.
+    click(120, 130); // the lower box's "Cube aggregate types"
+    ASSERT_EQ(2u, editor->getEditorBoxes().size());
+    EXPECT_EQ("Menu", editor->getEditorBoxes().front()->getTitle());
+    EXPECT_EQ(I2(140, 50), editor->getEditorBoxes().front()->getPosition());
+    EXPECT_EQ("Cube aggregate types", editor->getEditorBoxes().back()->getTitle());
+    EXPECT_EQ(I2(150, 100), editor->getEditorBoxes().back()->getPosition());
 }
 
 // ============================================================================
