@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -867,11 +868,27 @@ TEST_F(EditorTest, MenuEntriesForObjectsDeletionShadowsSaveAndLoad)
     clickButton(3);
     EXPECT_TRUE(saved().boxes.empty());
 
+    // Shadows: the cursor's region alone, or every region, by key or entry.
     EXPECT_EQ("Shadows calculation", openFromMenu(5));
-    testing::internal::CaptureStdout();
-    clickButton(0);
-    clickButton(1);
-    EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
+    struct ShadowCommand {
+        char const* name;
+        std::function<void()> run;
+        bool everyRegion;
+    } const shadowCommands[] = {
+        {"h", [&] { press('h'); }, false},
+        {"F2+h", [&] { pressHolding(KEY_F2, 'h'); }, true},
+        {"current region entry", [&] { clickButton(0); }, false},
+        {"all regions entry", [&] { clickButton(1); }, true},
+    };
+    for (ShadowCommand const& command : shadowCommands) {
+        testing::internal::CaptureStdout();
+        command.run();
+        std::string const out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(!command.everyRegion, out.find("Calculating shadows for region 1x1x1:") != std::string::npos)
+            << command.name << ": " << out;
+        EXPECT_EQ(command.everyRegion, out.find("Calculating shadows ... please wait ...") != std::string::npos)
+            << command.name << ": " << out;
+    }
 
     editor->addCubeZone(I3(0, 0, 0), I3(1, 1, 1), 1);
     EXPECT_EQ("Save and load", openFromMenu(6));
