@@ -14,6 +14,7 @@
 #include "ScriptFixtures.h"
 #include "WorldFile.h"
 #include "WorldFileFixtures.h"
+#include "WorldIndexator.h"
 #include "CubeZone.h"
 #include "CustomObject.h"
 
@@ -267,7 +268,7 @@ TEST_F(EditorTest, SelectionAddsTheBoxUpToTheExclusiveSecondCorner)
     expectBox(saved().boxes[0], P3(10, 15, 20), P3(20, 30, 40), 0);
 }
 
-TEST_F(EditorTest, WithoutCubeTypesSpaceOpensNoSelection)
+TEST_F(EditorTest, WithoutCubeTypesSpaceOpensNoSelectionAndNoTypeCanBeModified)
 {
     openWorldWithTypes(0);
     press(' ');
@@ -276,6 +277,14 @@ TEST_F(EditorTest, WithoutCubeTypesSpaceOpensNoSelection)
     press(' ');
     EXPECT_FALSE(editor->getIsSelecting());
     EXPECT_TRUE(saved().boxes.empty());
+
+    // The dialog opens only with F3 held, and to modify only a type that exists.
+    press("qQ");
+    EXPECT_EQ(0, editor->getCreationStep());
+    pressHolding(KEY_F3, 'm');
+    EXPECT_EQ(0, editor->getCreationStep());
+    pressHolding(KEY_F3, 'q');
+    EXPECT_EQ(1, editor->getCreationStep());
 }
 
 TEST_F(EditorTest, ArrowsFollowTheCameraQuadrantAndF2MovesHalfARegion)
@@ -353,9 +362,15 @@ TEST_F(EditorTest, PageKeysWithTOrF3ChooseTypesWithinTheirCounts)
 TEST_F(EditorTest, RemovalKeysAdjustTheCurrentTypeAndNeverGoBelowZero)
 {
     openWorldWithTypes(5);
+    // A box far away grows the region table; once it is gone, 'r' shrinks
+    // the table back.
+    editor->addCubeZone(I3(100, 0, 0), I3(101, 1, 1), 0);
+    ASSERT_TRUE(world->removeElement(P3(1005, 5, 5)));
+    ASSERT_EQ(I3(5, 2, 2), world->getRegionTable().getTableRegionSize());
     press('r');
     EXPECT_EQ(3, editor->getCurrentCubeType());
     EXPECT_EQ(5, world->getNbCubeType()) << "'r' alone removes unused regions, not types";
+    EXPECT_EQ(I3(2, 2, 2), world->getRegionTable().getTableRegionSize());
 
     hold(KEY_F3);
     for (int remaining = 5; remaining > 1; --remaining)
@@ -676,6 +691,8 @@ TEST_F(EditorTest, DialogModifiesOnlyATypeThatStillExistsWithPicturesThatExist)
         return testing::internal::GetCapturedStdout();
     };
 
+    press('m');
+    EXPECT_EQ(0, editor->getCreationStep()) << "'m' modifies only with F3 held";
     hold(KEY_F3);
     press(PAGE_UP);
     press('m');
@@ -982,6 +999,7 @@ TEST_F(EditorTest, CameraTakesTheQuadrantWhileHeldAndEasesBackLookingAtTheCursor
     press(UP);
     press(UP);
     ASSERT_EQ(I3(-4, 2, 1), editor->getCursorPosition());
+    click(10, 100, GLManager::MOUSE_WHEEL_DOWN);
     testsupport::runFrames(1);
     ASSERT_GT(deviceManager->getLastFramePeriod(), 0);
     Camera const& camera = deviceManager->getScene3D()->camera;
@@ -993,7 +1011,7 @@ TEST_F(EditorTest, CameraTakesTheQuadrantWhileHeldAndEasesBackLookingAtTheCursor
     P3 const toTarget = P3(-40, 20, 10) - camera.getPosition();
     float const distance =
         std::sqrt(toTarget.x() * toTarget.x() + toTarget.y() * toTarget.y() + toTarget.z() * toTarget.z());
-    EXPECT_NEAR(30.0f, distance, 0.01f);
+    EXPECT_NEAR(45.0f, distance, 0.01f);
     P3 const inCamera = camera.convertPositionInCameraCoordinates(P3(-40, 20, 10));
     EXPECT_NEAR(0.0f, inCamera.x(), 0.01f);
     EXPECT_NEAR(0.0f, inCamera.y(), 0.01f);
