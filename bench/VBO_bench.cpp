@@ -1,8 +1,11 @@
 // Draws one set of textured quads (a terrain of cube tops over a few
 // textures, as a world region holds them) through the engine's per-texture
-// batches and as one bare vertex buffer with a single draw call. Both are
-// timed from the start of the draw to the end of glFinish. Runs under X
-// (Xvfb): it opens its own device.
+// batches and as one bare vertex buffer with a single draw call; then many
+// small batches of one cube each, mostly off-screen, so that submitting the
+// draws costs more than rasterising them: the engine's batches against as
+// many bare buffers drawn with the least state change. All are timed from
+// the start of the draw to the end of glFinish. Runs under X (Xvfb): it
+// opens its own device.
 #define GL_GLEXT_PROTOTYPES
 #include "Colors.h"
 #include "DeviceManager.h"
@@ -14,6 +17,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -190,12 +195,12 @@ void BM_BareSingleBuffer(benchmark::State& state)
 }
 
 // Both paths in turn within each iteration, first one then the other, so
-// that a machine whose load drifts weighs on both alike. The time is the
-// engine's; "bare ms" the bare draw's mean and "ratio" engine over bare.
-void BM_PairedEngineOverBare(benchmark::State& state)
+// that a machine whose load drifts weighs on both alike. The iteration time
+// is the engine's. Answers the total seconds of the engine and of the bare
+// path.
+template <typename Engine, typename Bare>
+std::pair<double, double> timePaired(benchmark::State& state, Engine const& engine, Bare const& bare)
 {
-    EngineDraw const engine;
-    BareDraw const bare;
     double engineTotal = 0.0;
     double bareTotal = 0.0;
     bool engineFirst = true;
@@ -212,13 +217,136 @@ void BM_PairedEngineOverBare(benchmark::State& state)
         engineTotal += engineTime;
         state.SetIterationTime(engineTime);
     }
-    state.counters["bare ms"] = 1000.0 * bareTotal / static_cast<double>(state.iterations());
-    state.counters["ratio"] = engineTotal / bareTotal;
+    return std::make_pair(engineTotal, bareTotal);
+}
+
+// "bare ms": the bare draw's mean; "ratio": engine over bare.
+void BM_PairedEngineOverBare(benchmark::State& state)
+{
+    EngineDraw const engine;
+    BareDraw const bare;
+    std::pair<double, double> const totals = timePaired(state, engine, bare);
+    state.counters["bare ms"] = 1000.0 * totals.second / static_cast<double>(state.iterations());
+    state.counters["ratio"] = totals.first / totals.second;
+}
+
+// ---- many small batches -------------------------------------------------
+
+// One cube of edge 10 per batch, on a grid; nine in ten lie behind the
+// camera, the others in view far ahead.
+std::vector<Float3> smallCubeVertices(int index)
+{
+    int const column = index % 40, row = index / 40;
+    bool const inView = index % 10 == 0;
+    Float3 const centre(static_cast<float>(column - 20) * 20.0f, 0.0f,
+                        inView ? -400.0f - static_cast<float>(row) * 20.0f : 200.0f + static_cast<float>(row) * 20.0f);
+    Float3 vertices[24];
+    Float2 texCoords[24];
+    Scene3D::getVerticesAndTexCoordCube(vertices, texCoords, Float3(1.0f, 1.0f, 1.0f), Float3(5.0f, 5.0f, 5.0f));
+    std::vector<Float3> moved;
+    for (Float3 const& v : vertices)
+        moved.push_back(v + centre);
+    return moved;
+}
+
+std::vector<Float2> smallCubeTexCoords()
+{
+    Float3 vertices[24];
+    Float2 texCoords[24];
+    Scene3D::getVerticesAndTexCoordCube(vertices, texCoords, Float3(1.0f, 1.0f, 1.0f), Float3(5.0f, 5.0f, 5.0f));
+    return std::vector<Float2>(texCoords, texCoords + 24);
+}
+
+// The engine's path: one region-like batch per cube, each drawn on its own.
+class ManyEngineBatches {
+public:
+    explicit ManyEngineBatches(int count)
+    {
+        std::vector<Float2> texCoords = smallCubeTexCoords();
+        for (int b = 0; b < count; ++b) {
+            std::vector<Float3> vertices = smallCubeVertices(b);
+            batches.push_back(std::make_unique<EnhancedVBO>());
+            int const texture = static_cast<int>(terrain().textures[b % NB_TEXTURES]);
+            for (int q = 0; q < 6; ++q)
+                batches.back()->addQuad(&vertices[4 * q], &texCoords[4 * q], texture);
+            batches.back()->finalize();
+        }
+    }
+    void operator()() const
+    {
+        for (auto const& batch : batches)
+            batch->draw();
+    }
+
+private:
+    std::vector<std::unique_ptr<EnhancedVBO>> batches;
+};
+
+// The bare path: a buffer pair per cube, client arrays enabled once for all
+// the draws.
+class ManyBareBuffers {
+public:
+    explicit ManyBareBuffers(int count) : buffers(2 * std::size_t(count))
+    {
+        std::vector<Float2> const texCoords = smallCubeTexCoords();
+        glGenBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+        for (int b = 0; b < count; ++b) {
+            std::vector<Float3> const vertices = smallCubeVertices(b);
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[2 * std::size_t(b)]);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Float3)), vertices.data(),
+                         GL_STATIC_DRAW);
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[2 * std::size_t(b) + 1]);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(texCoords.size() * sizeof(Float2)),
+                         texCoords.data(), GL_STATIC_DRAW);
+            textures.push_back(terrain().textures[b % NB_TEXTURES]);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    ~ManyBareBuffers() { glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data()); }
+    ManyBareBuffers(ManyBareBuffers const&) = delete;
+    ManyBareBuffers& operator=(ManyBareBuffers const&) = delete;
+    void operator()() const
+    {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        for (std::size_t b = 0; b < textures.size(); ++b) {
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[2 * b]);
+            glVertexPointer(3, GL_FLOAT, 0, nullptr);
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[2 * b + 1]);
+            glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+            glBindTexture(GL_TEXTURE_2D, textures[b]);
+            glDrawArrays(GL_QUADS, 0, 24);
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+
+private:
+    std::vector<GLuint> buffers;
+    std::vector<unsigned int> textures;
+};
+
+// Both in turn as the paired case above. "per draw": the engine's time per
+// batch; "bare per draw": the bare path's per buffer; "ratio": engine over
+// bare.
+void BM_PairedManySmallBatches(benchmark::State& state)
+{
+    int const count = static_cast<int>(state.range(0));
+    ManyEngineBatches const engine(count);
+    ManyBareBuffers const bare(count);
+    std::pair<double, double> const totals = timePaired(state, engine, bare);
+    double const draws = static_cast<double>(count) * static_cast<double>(state.iterations());
+    state.counters["draws"] = count;
+    state.counters["per draw"] = benchmark::Counter(totals.first / draws);
+    state.counters["bare per draw"] = benchmark::Counter(totals.second / draws);
+    state.counters["ratio"] = totals.first / totals.second;
 }
 
 BENCHMARK(BM_EnginePerTextureBatches)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareSingleBuffer)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PairedEngineOverBare)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
+BENCHMARK(BM_PairedManySmallBatches)->Arg(600)->Arg(2400)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }
 

@@ -1,14 +1,23 @@
-// Batch fill of one terrain-like region of about 500 zones with its static
-// shadows computed: visible faces plus shadow triangles, as a region builds
-// its batch after a change. Opens a GL device for the face textures: run
-// under Xvfb.
+// Batch fill of one terrain region with its static shadows computed, as a
+// region builds its batch after a change: its zone list indexed once, then
+// every zone's visible faces and shadow triangles. Regions of about 130, 500
+// and 2,000 zones; "per zone" shows whether the fill grows linearly. Runs
+// under fixed allocator settings (FixedAllocator.h): the batch's lists of the
+// largest region outgrow glibc's default map threshold and would otherwise
+// come back as page faults on every fill. Opens a GL device for the face
+// textures: run under Xvfb.
 #include "CubeBenchDevice.h"
 #include "CubeTypeManager.h"
 #include "CubeZone.h"
+#include "CubeZoneIndex.h"
+#include "FixedAllocator.h"
 #include "ShadowRegions.h"
 #include "VBO.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -20,16 +29,21 @@ void fillTerrainRegion(benchmark::State& state)
     manager.addCubeType("grass.png", "rock.png", "rock.png", "rock.png", "rock.png", "rock.png", noRepeat, true);
     manager.addCubeType("grass.png", "grass.png", "grass.png", "grass.png", "grass.png", "grass.png", noRepeat,
                         false);
-    std::vector<CubeZone> zones = shadowregions::terrainRegion(16);
-    std::vector<CubeZone*> const occluders = shadowregions::pointersTo(zones);
-    for (CubeZone& zone : zones)
-        zone.calculateStaticShadows(occluders, shadowregions::regionSun());
+    // Region (1, 1) of a 2 x 2 world, shadowed by the zones the table hands it.
+    shadowregions::TerrainWorld world(2, int(state.range(0)));
+    std::vector<CubeZone>& zones = world.region(1, 1);
+    {
+        CubeZoneIndex const occluders(world.occludersOf(1, 1));
+        for (CubeZone& zone : zones)
+            zone.calculateStaticShadows(occluders, shadowregions::TerrainWorld::sunOf(1, 1));
+    }
 
     std::size_t quadVertices = 0, triangleVertices = 0;
     for (auto _ : state) {
         EnhancedVBO batch;
+        CubeZoneIndex const index(zones);
         for (CubeZone const& zone : zones)
-            zone.fillEnhancedVBO(batch, zones);
+            zone.fillEnhancedVBO(batch, index);
         quadVertices = triangleVertices = 0;
         for (auto const& entry : batch.getTables()) {
             quadVertices += entry.second.verticesQuadVect.size();
@@ -40,10 +54,24 @@ void fillTerrainRegion(benchmark::State& state)
     state.counters["zones"] = double(zones.size());
     state.counters["quads"] = double(quadVertices / 4);
     state.counters["triangles"] = double(triangleVertices / 3);
+    state.counters["per zone"] = benchmark::Counter(double(zones.size()),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
 
 }
 
-BENCHMARK(fillTerrainRegion)->Unit(benchmark::kMillisecond);
+// Argument: ground blocks per region edge.
+// On a loaded machine run it with repetitions: the least of them ("min") is
+// the run least disturbed.
+BENCHMARK(fillTerrainRegion)
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(32)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", [](std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); });
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return cubebench::runBenchmarks(argc, argv);
+}

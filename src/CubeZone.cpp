@@ -2,6 +2,7 @@
 
 #include "CubeType.h"
 #include "CubeTypeManager.h"
+#include "CubeZoneIndex.h"
 #include "CubeZoneStaticShadows.h"
 #include "Core.h"
 #include "DeviceManager.h"
@@ -13,6 +14,7 @@
 #include "VBO.h"
 #include "WorldFileIO.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool CubeZone::enableShadows = true;
@@ -206,9 +208,20 @@ void CubeZone::calculateStaticShadows(std::vector<CubeZone*> const& occluders, B
     CubeZoneStaticShadows::calculateStaticShadows(occluders, this, shadowTrianglesForEachFace, faceShadowed, sun);
 }
 
+void CubeZone::calculateStaticShadows(CubeZoneIndex const& occluders, BasicVector<3u, float> const& sun)
+{
+    CubeZoneStaticShadows::calculateStaticShadows(occluders, this, shadowTrianglesForEachFace, faceShadowed, sun);
+}
+
 // ---- batch fill ----
 
 void CubeZone::fillEnhancedVBO(EnhancedVBO& batch, std::vector<CubeZone> const& regionZones) const
+{
+    CubeZoneIndex const index(regionZones);
+    fillEnhancedVBO(batch, index);
+}
+
+void CubeZone::fillEnhancedVBO(EnhancedVBO& batch, CubeZoneIndex const& regionZones) const
 {
     if (cubeTypeId < 0 || cubeTypeManagerInstance == nullptr ||
         static_cast<unsigned long>(cubeTypeId) >= cubeTypeManagerInstance->cubeTypes.size())
@@ -219,8 +232,10 @@ void CubeZone::fillEnhancedVBO(EnhancedVBO& batch, std::vector<CubeZone> const& 
     BasicVector<3u, float> const halfSize = size * 0.5f;
     Scene3D::getVerticesAndTexCoordCube(staticVerticesTmpBuf, staticTexCoordTmpBuf, repeat, halfSize);
     CubeType* const type = markCubeTypeUsed();
-    std::vector<CubeType*> const& types = cubeTypeManagerInstance->cubeTypes;
 
+    // The list position up to which a search of the whole list in order
+    // would have run the zones' point tests, over all faces.
+    int searched = -1;
     for (int face = 0; face < 6; ++face) {
         BasicVector<3u, float> const offset(faceOutwardOffset[face][0], faceOutwardOffset[face][1],
                                             faceOutwardOffset[face][2]);
@@ -239,39 +254,29 @@ void CubeZone::fillEnhancedVBO(EnhancedVBO& batch, std::vector<CubeZone> const& 
         BasicVector<3u, float> testPoints[4];
         for (int k = 0; k < 4; ++k)
             testPoints[k] = position + (vertices[k] + offset - position) * 0.9999f;
-        // The point test of each other zone on the four points in turn,
-        // written out: this loop is most of the fill's time. The type is
-        // marked used at the first point tested, as the point test does.
-        bool hidden = false;
-        for (CubeZone const& other : regionZones) {
-            if (&other == this)
-                continue;
-            // A negative type id ends the program there.
-            if (other.cubeTypeId < 0)
-                other.isThere3DIntersectionPoint(testPoints[0]);
-            if (static_cast<unsigned long>(other.cubeTypeId) >= types.size())
-                continue;
-            CubeType* const otherType = types[static_cast<unsigned long>(other.cubeTypeId)];
-            otherType->isUsed = true;
-            if (!otherType->isCollidable)
-                continue;
-            float low[3], high[3];
-            for (int axis = 0; axis < 3; ++axis) {
-                low[axis] = other.position[axis] - other.size[axis] * 0.5f;
-                high[axis] = other.position[axis] + other.size[axis] * 0.5f;
+        // The first other collidable zone of the list holding all four points.
+        auto const hides = [&](int index) {
+            float const* low = regionZones.low(index).data();
+            float const* high = regionZones.high(index).data();
+            for (int k = 0; k < 4; ++k) {
+                float const* point = testPoints[k].data();
+                for (int axis = 0; axis < 3; ++axis)
+                    if (!(low[axis] <= point[axis] && point[axis] <= high[axis]))
+                        return false;
             }
-            bool allInside = true;
-            for (int k = 0; k < 4 && allInside; ++k)
-                for (int axis = 0; axis < 3 && allInside; ++axis)
-                    allInside = low[axis] <= testPoints[k][axis] && testPoints[k][axis] <= high[axis];
-            if (allInside) {
-                hidden = true;
-                break;
-            }
-        }
-        if (!hidden)
+            return &regionZones.zone(index) != this && regionZones.isCollidable(index);
+        };
+        int const hider = regionZones.findFirst(testPoints[0], hides);
+        int const reached = hider >= 0 ? hider : regionZones.size() - 1;
+        // A negative cube type on the way ends the program in its point test.
+        int const negative = regionZones.firstNegativeType();
+        if (negative >= 0 && negative <= reached)
+            regionZones.zone(negative).isThere3DIntersectionPoint(testPoints[0]);
+        searched = std::max(searched, reached);
+        if (hider < 0)
             batch.addQuad(vertices, texCoords, texture);
     }
+    regionZones.markTypesUsedUpTo(searched);
 
     if (!enableShadows)
         return;

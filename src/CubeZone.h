@@ -9,6 +9,7 @@
 #include <vector>
 
 class CubeType;
+class CubeZoneIndex;
 class EnhancedVBO;
 
 class CubeZone {
@@ -42,12 +43,17 @@ public:
     // Marks the cube type used in this frame; false: the zone stays.
     bool manage();
     void calculateStaticShadows(std::vector<CubeZone*> const& occluders, BasicVector<3u, float> const& sun);
+    // The same with the occluders indexed once for all the zones of a region.
+    void calculateStaticShadows(CubeZoneIndex const& occluders, BasicVector<3u, float> const& sun);
 
     // Adds the faces that no single collidable zone of regionZones (the
     // zone's own region, itself included) covers, then the shadow triangles
     // when shadows are enabled. Uses file-level scratch buffers: not
-    // reentrant.
+    // reentrant. Indexes regionZones for this one zone: a region filling its
+    // batch indexes its zones once and passes the index to the form below.
     void fillEnhancedVBO(EnhancedVBO& batch, std::vector<CubeZone> const& regionZones) const;
+    // The same with the region's zone list indexed.
+    void fillEnhancedVBO(EnhancedVBO& batch, CubeZoneIndex const& regionZones) const;
 
     // Distances from point to the nearest and the farthest corner.
     float getSmallestDistanceTo(BasicVector<3u, float> const& point) const;

@@ -1,6 +1,7 @@
 // Static shadows of cube zones: projects occluder boxes from the sun onto a
 // zone's faces and covers the shadowed parts of each face with triangles,
-// cell by cell. Static functions only; keeps no state.
+// cell by cell. Static functions only; keeps no state, only working lists
+// whose memory the computation reuses from zone to zone (main thread only).
 #ifndef KELVANE_CUBEZONESTATICSHADOWS_H
 #define KELVANE_CUBEZONESTATICSHADOWS_H
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 class CubeZone;
+class CubeZoneIndex;
 
 class CubeZoneStaticShadows {
 public:
@@ -21,7 +23,15 @@ public:
 
     // Replaces the zone's six shadow lists and turned-away flags (shadow order
     // -x, +x, -y, +y, -z, +z). occluders may include the zone itself.
+    // Indexes the occluders for this one zone: a region's computation builds
+    // the index once and passes it to the form below.
     static void calculateStaticShadows(std::vector<CubeZone*> const& occluders, CubeZone* zone,
+                                       std::vector<BasicVector<3u, float>>* zoneShadowTriangles,
+                                       bool* faceShadowed, BasicVector<3u, float> sun);
+    // The same with the occluders already indexed. Marks used the cube types
+    // of the occluders that dropping hidden triangles tests, or of all of
+    // them when it proves without testing that a part of a face is hidden.
+    static void calculateStaticShadows(CubeZoneIndex const& occluders, CubeZone* zone,
                                        std::vector<BasicVector<3u, float>>* zoneShadowTriangles,
                                        bool* faceShadowed, BasicVector<3u, float> sun);
 

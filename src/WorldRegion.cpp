@@ -3,6 +3,7 @@
 #include "Core.h"
 #include "CubeType.h"
 #include "CubeTypeManager.h"
+#include "CubeZoneIndex.h"
 #include "DeviceManager.h"
 #include "Image.h"
 #include "Scene3D.h"
@@ -186,8 +187,10 @@ void WorldRegion::fillBatch_() const
         return;
     }
 
+    // One index of the zones serves the hidden-face search of them all.
+    CubeZoneIndex const index(cubeZones);
     for (CubeZone const& zone : cubeZones)
-        zone.fillEnhancedVBO(*vbo, cubeZones);
+        zone.fillEnhancedVBO(*vbo, index);
     geometry.reset();
     if (cubeTypeManagerInstance == nullptr)
         return;
@@ -307,9 +310,10 @@ std::vector<CubeZone*> WorldRegion::getAllOcclusiveObjects()
 void WorldRegion::calculateStaticShadows(std::vector<CubeZone*> const& occluders, BasicVector<3u, float> const& sun)
 {
     clearStatic();
+    CubeZoneIndex const index(occluders);
     for (CubeZone& zone : cubeZones) {
         std::cout << "=" << std::flush;
-        zone.calculateStaticShadows(occluders, sun);
+        zone.calculateStaticShadows(index, sun);
     }
 }
 

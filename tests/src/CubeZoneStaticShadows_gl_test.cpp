@@ -1,6 +1,7 @@
 #include "CubeFixtures.h"
 #include "CubeTypeManager.h"
 #include "CubeZone.h"
+#include "CubeZoneIndex.h"
 #include "ShadowFaceGeometry.h"
 #include "ShadowOracle.h"
 #include "ShadowRegions.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 typedef BasicVector<2u, float> P2;
@@ -232,6 +234,49 @@ TEST_F(StaticShadows, HugeInfiniteOrNaNSizesEndWithoutCells)
     }
 }
 
+namespace {
+
+// Runs the reference and the engine on every step-th zone of a region and
+// expects the same flags and the same floats in the same order; the engine
+// may mark more cube types used than the reference, never fewer. Answers the
+// number of points compared.
+template <typename Engine>
+std::size_t expectSameAsReference(std::vector<CubeZone>& zones, std::vector<CubeZone*> const& occluders,
+                                  P3 const& sun, std::size_t step, Engine engine)
+{
+    std::vector<CubeType*> const& types = cubeTypeManagerInstance->cubeTypes;
+    std::size_t compared = 0;
+    for (std::size_t z = 0; z < zones.size(); z += step) {
+        CubeZone& zone = zones[z];
+        SCOPED_TRACE(testing::Message() << "zone " << z << " at " << zone.position);
+        std::vector<P3> expected[6];
+        bool expectedFlags[6];
+        for (CubeType* type : types)
+            type->isUsed = false;
+        shadoworacle::calculateStaticShadows(occluders, &zone, expected, expectedFlags, sun);
+        std::vector<bool> referenceUsed;
+        for (CubeType* type : types) {
+            referenceUsed.push_back(type->isUsed);
+            type->isUsed = false;
+        }
+        engine(zone);
+        for (std::size_t t = 0; t < types.size(); ++t)
+            EXPECT_TRUE(types[t]->isUsed || !referenceUsed[t]) << "type " << t;
+        for (int face = 0; face < 6; ++face) {
+            EXPECT_EQ(zone.faceShadowed[face], expectedFlags[face]) << "face " << face;
+            EXPECT_TRUE(sameBits(zone.shadowTrianglesForEachFace[face], expected[face]))
+                << "face " << face << ": " << zone.shadowTrianglesForEachFace[face].size() << " points against "
+                << expected[face].size();
+            compared += expected[face].size();
+        }
+        if (testing::Test::HasFailure())
+            break;
+    }
+    return compared;
+}
+
+}
+
 TEST_F(StaticShadows, SameFloatsAsTheReferenceOnRandomisedRegions)
 {
     std::vector<std::vector<CubeZone>> regions = {shadowregions::terrainRegion(6), shadowregions::flatRegion(12, 5)};
@@ -239,21 +284,52 @@ TEST_F(StaticShadows, SameFloatsAsTheReferenceOnRandomisedRegions)
         regions.push_back(shadowregions::randomRegion(45, seed));
     std::size_t compared = 0;
     for (std::size_t r = 0; r < regions.size(); ++r) {
+        SCOPED_TRACE(testing::Message() << "region " << r);
         std::vector<CubeZone>& zones = regions[r];
-        std::vector<CubeZone*> occluders = shadowregions::pointersTo(zones);
-        for (CubeZone& zone : zones) {
-            std::vector<P3> expected[6];
-            bool expectedFlags[6];
-            shadoworacle::calculateStaticShadows(occluders, &zone, expected, expectedFlags, shadowregions::regionSun());
-            zone.calculateStaticShadows(occluders, shadowregions::regionSun());
-            for (int face = 0; face < 6; ++face) {
-                ASSERT_EQ(zone.faceShadowed[face], expectedFlags[face]) << "region " << r << " face " << face;
-                ASSERT_TRUE(sameBits(zone.shadowTrianglesForEachFace[face], expected[face]))
-                    << "region " << r << " zone at " << zone.position << " face " << face << ": "
-                    << zone.shadowTrianglesForEachFace[face].size() << " points against " << expected[face].size();
-                compared += expected[face].size();
-            }
-        }
+        std::vector<CubeZone*> const occluders = shadowregions::pointersTo(zones);
+        P3 const sun = shadowregions::regionSun();
+        compared += expectSameAsReference(zones, occluders, sun, 1,
+                                          [&](CubeZone& zone) { zone.calculateStaticShadows(occluders, sun); });
     }
     EXPECT_GT(compared, 1000u); // the regions do cast shadows
 }
+
+// The shadow benchmark's regions: region (1, 1) of a 2 x 2 world of terrain,
+// with the occluders the region table hands it (its own column and those
+// toward -x and -z), indexed once for the whole region as the region does.
+// The reference takes about 14 ms per zone of the largest region, so only a
+// spread of its zones is compared here; the benchmark compares them all.
+namespace {
+
+struct TerrainCase {
+    int blocks; // per region edge
+    std::size_t step; // every step-th zone is compared
+};
+
+void PrintTo(TerrainCase const& c, std::ostream* out)
+{
+    *out << c.blocks << " blocks, every " << c.step << " zones";
+}
+
+class StaticShadowsOnTerrain : public StaticShadows, public testing::WithParamInterface<TerrainCase> {};
+
+}
+
+TEST_P(StaticShadowsOnTerrain, SameFloatsAsTheReferenceWithTheTablesOccluders)
+{
+    shadowregions::TerrainWorld world(2, GetParam().blocks);
+    std::vector<CubeZone>& zones = world.region(1, 1);
+    std::vector<CubeZone*> const occluders = world.occludersOf(1, 1);
+    ASSERT_EQ(occluders.size(), world.region(0, 1).size() + world.region(1, 0).size() + zones.size());
+    P3 const sun = shadowregions::TerrainWorld::sunOf(1, 1);
+    CubeZoneIndex const index(occluders);
+    std::size_t const compared = expectSameAsReference(zones, occluders, sun, GetParam().step,
+                                                       [&](CubeZone& zone) { zone.calculateStaticShadows(index, sun); });
+    EXPECT_GT(compared, 200u); // the zones compared do cast shadows
+}
+
+INSTANTIATE_TEST_SUITE_P(BenchmarkRegions, StaticShadowsOnTerrain,
+                         testing::Values(TerrainCase{8, 1}, TerrainCase{16, 1}, TerrainCase{32, 29}),
+                         [](testing::TestParamInfo<TerrainCase> const& info) {
+                             return std::to_string(info.param.blocks) + "Blocks";
+                         });

@@ -2,6 +2,7 @@
 #include "CubeFixtures.h"
 #include "CubeTypeManager.h"
 #include "CubeZone.h"
+#include "CubeZoneIndex.h"
 #include "DeviceManager.h"
 #include "Image.h"
 #include "Scene3D.h"
@@ -246,11 +247,13 @@ TEST_F(CubeZoneTest, DamagedRecordsReadAsFarAsTheirData)
 
 namespace {
 
-// Fills a batch the way a region does: every zone with the whole list.
+// Fills a batch the way a region does: every zone with the whole list,
+// indexed once.
 void fillRegion(EnhancedVBO& batch, std::vector<CubeZone> const& zones)
 {
+    CubeZoneIndex const index(zones);
     for (CubeZone const& zone : zones)
-        zone.fillEnhancedVBO(batch, zones);
+        zone.fillEnhancedVBO(batch, index);
 }
 
 // Centres of the quads of one texture, in the order they were added.
@@ -444,6 +447,47 @@ void fillRegionWithNegativeType()
 TEST(CubeZoneDeathTest, NegativeTypeBesideAFilledZoneIsFatal)
 {
     EXPECT_EXIT(fillRegionWithNegativeType(), testing::ExitedWithCode(1), "Condition: id >= 0");
+}
+
+// The search for a zone hiding a face runs the point tests of the region's
+// zones in list order up to the first that hides it, each marking its cube
+// type used; zones after it are not reached.
+TEST_F(CubeZoneTest, HiddenFaceSearchMarksTheTypesOfTheZonesItReaches)
+{
+    P3 const cube(10, 10, 10);
+    // A cube enclosed on its six sides by solid cubes.
+    std::vector<CubeZone> const enclosed = {
+        CubeZone(P3(5, 5, 5), cube, solid),   CubeZone(P3(5, 15, 5), cube, solid), CubeZone(P3(5, -5, 5), cube, solid),
+        CubeZone(P3(5, 5, 15), cube, solid),  CubeZone(P3(5, 5, -5), cube, solid), CubeZone(P3(-5, 5, 5), cube, solid),
+        CubeZone(P3(15, 5, 5), cube, solid)};
+    struct Case {
+        char const* name;
+        std::vector<CubeZone> zones;
+        bool ghostUsed;
+    } cases[] = {
+        {"every face hidden before the other type", enclosed, false},
+        {"one face open", std::vector<CubeZone>(enclosed.begin(), enclosed.end() - 1), true},
+        {"a negative type after the hiders", enclosed, false},
+        {"the other type between the hiders", enclosed, true},
+    };
+    cases[0].zones.push_back(CubeZone(P3(100, 5, 5), cube, ghost));
+    cases[1].zones.push_back(CubeZone(P3(100, 5, 5), cube, ghost));
+    cases[2].zones.push_back(CubeZone(P3(100, 5, 5), cube, -1));
+    cases[3].zones.insert(cases[3].zones.begin() + 3, CubeZone(P3(100, 5, 5), cube, ghost));
+    for (Case const& c : cases) {
+        for (bool indexed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (indexed ? ", indexed list" : ", plain list"));
+            for (CubeType* type : manager.cubeTypes)
+                type->isUsed = false;
+            EnhancedVBO batch;
+            if (indexed)
+                c.zones[0].fillEnhancedVBO(batch, CubeZoneIndex(c.zones));
+            else
+                c.zones[0].fillEnhancedVBO(batch, c.zones);
+            EXPECT_TRUE(used(solid));
+            EXPECT_EQ(used(ghost), c.ghostUsed);
+        }
+    }
 }
 
 TEST_F(CubeZoneTest, ZonesOfAnotherRegionHideNothing)
