@@ -7,7 +7,8 @@
 # Budget: the libraries' cold build (scripts/windows-libraries.sh) within
 # 20 minutes; with their cache present, this whole step within 3 minutes.
 #
-# Env: KELVANE_WINDOWS_CACHE (see windows-libraries.sh), KELVANE_WINDOWS_JOBS.
+# Env: KELVANE_WINDOWS_CACHE (see windows-libraries.sh), KELVANE_WINDOWS_JOBS,
+#      KELVANE_MAKE_DEMO (a native make_demo to reuse; else one is built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -37,6 +38,20 @@ for arch in x86_64 i686; do
   echo "-- Windows $arch built at $((SECONDS - started)) s"
 done
 
+# The demo folder the game runs on is written by the native generator.
+make_demo=${KELVANE_MAKE_DEMO:-}
+if [ -z "$make_demo" ]; then
+  native="$root/build-windows-demo"
+  cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF \
+    >/dev/null
+  if ! cmake --build "$native" -j "$jobs" --target make_demo >"$native/build.log" 2>&1; then
+    tail -60 "$native/build.log"
+    exit 1
+  fi
+  make_demo="$native/demo/make_demo"
+  echo "-- native demo generator built at $((SECONDS - started)) s"
+fi
+
 # The tests under wine64, in a throw-away prefix. GL tests get a display
 # (Xvfb) and replace the message box; the others run without a display, where
 # a real message box returns at once instead of waiting for a click, so a
@@ -57,6 +72,9 @@ wine wineboot -i >/dev/null 2>&1 || true
 
 failed=()
 build="$root/build-windows-x86_64"
+# Beside the tests: the game start-up test copies it.
+rm -rf "$build/demo-game"
+DISPLAY=$gl_display "$make_demo" "$build/demo-game" >/dev/null
 run_tests() {
   local display=$1 test log
   shift
@@ -79,6 +97,44 @@ wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 if [ ${#gl_tests[@]} -ne 0 ]; then
   run_tests "$gl_display" "${gl_tests[@]}"
+fi
+
+# The whole game: Application.exe on the demo folder, the demo's own frames
+# with a test script wrapped around its hooks that quits after 30 of them.
+game="$build/game-run"
+rm -rf "$game"
+cp -r "$build/demo-game" "$game"
+cat >>"$game/world.lua" <<'EOF'
+
+-- Test run: the demo's frames, then quit.
+local demoLoop, demoUninit = lua_loop, lua_onUninitGame
+testFrames = 0
+function lua_loop()
+    demoLoop()
+    testFrames = testFrames + 1
+    if testFrames == 30 then print("test frames " .. testFrames) quitGame() end
+end
+function lua_onUninitGame()
+    demoUninit()
+    print("test shutdown")
+end
+EOF
+game_started=$SECONDS
+status=0
+(cd "$game" && DISPLAY=$gl_display timeout 300 wine "$build/Application.exe" >out.log 2>err.log) || status=$?
+# The log's lines end in CR LF; these lines must all come, in this order.
+expected=("================ Initializing ..." "==== Script file reloaded"
+          "================ Initialized, first draw ..." "lua print: test frames 30"
+          "lua print: test shutdown")
+found=$(tr -d '\r' <"$game/out.log" | grep -xF "${expected[@]/#/-e}" | paste -sd '|')
+wanted=$(printf '%s\n' "${expected[@]}" | paste -sd '|')
+if [ "$status" -eq 0 ] && [ "$found" = "$wanted" ] && ! grep -q 'ERROR' "$game/err.log"; then
+  echo "   game: 30 frames of the demo, then status 0, in $((SECONDS - game_started)) s"
+else
+  failed+=(Application)
+  echo "   FAILED game run (status $status); its output ends:"
+  tail -20 "$game/out.log"
+  tail -20 "$game/err.log"
 fi
 
 echo "-- Windows step: $((SECONDS - started)) s"

@@ -2,6 +2,7 @@
 // run under the real Windows API (or wine).
 #include "ErrorsManager.h"
 #include "ManualTimeSource.h"
+#include "ProblemBoxReport.h"
 #include "TimeSource.h"
 #include "Utils.h"
 #include "WindowsTime.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -25,14 +25,6 @@ std::vector<ShownBox> shownBoxes;
 void recordBox(wchar_t const* title, wchar_t const* text)
 {
     shownBoxes.push_back({Utils::wstringToString(title), Utils::wstringToString(text)});
-}
-
-// In a death test's child: the box's text goes to standard error between
-// markers, so the parent can compare it with the report that follows.
-void printBox(wchar_t const* title, wchar_t const* text)
-{
-    std::cerr << "<box " << Utils::wstringToString(title) << ">" << Utils::wstringToString(text)
-              << "</box>" << std::endl;
 }
 
 class WindowsPlatform : public ::testing::Test {
@@ -54,23 +46,13 @@ TEST_F(WindowsPlatform, PrintErrorShowsTheTextInAProblemBoxThenWritesIt)
 
 TEST_F(WindowsPlatform, FatalReportShowsTheSameTextItWritesAndExitsWithOne)
 {
-    auto const boxMatchesReport = [](std::string const& err) {
-        std::string const open = "<box Problem>";
-        size_t const start = err.find(open);
-        size_t const end = err.find("</box>");
-        if (start == std::string::npos || end == std::string::npos || end < start)
-            return false;
-        std::string const boxText = err.substr(start + open.size(), end - start - open.size());
-        return boxText.find("The program aborted unexpectedly.") == 0 &&
-               boxText.find("\nCondition: 1 == 2\n") != std::string::npos &&
-               err.find("ERROR : " + boxText + "\n", end) != std::string::npos;
-    };
     EXPECT_EXIT(
         {
-            Utils::setMessageBoxFunction(printBox);
+            Utils::setMessageBoxFunction(problembox::printBox);
             ASSERT_ALWAYS(1 == 2);
         },
-        ::testing::ExitedWithCode(1), ::testing::Truly(boxMatchesReport));
+        ::testing::ExitedWithCode(1),
+        ::testing::Truly([](std::string const& err) { return problembox::reportMatchesBox(err, "1 == 2"); }));
 }
 
 TEST_F(WindowsPlatform, MessageBoxConvertsBothTexts)
