@@ -45,9 +45,11 @@ setup_phase() {
   export ALSOFT_DRIVERS=null
 }
 
+normal_built=0
 normal_phase() {
   phase "normal build"
   configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  normal_built=1
   phase "tests"
   run_ctest build 300
 }
@@ -131,7 +133,13 @@ tsan_phase() {
 windows_phase() {
   [ "${SKIP_WINDOWS:-0}" != 1 ] || return 0
   phase "Windows cross-build"
-  KELVANE_WINDOWS_JOBS=$jobs bash scripts/windows-build.sh
+  # When this run built it, the normal phase's demo generator writes the
+  # folder the game runs on; otherwise the Windows script builds its own.
+  local make_demo=""
+  if [ "$normal_built" = 1 ]; then
+    make_demo="$root/build/demo/make_demo"
+  fi
+  KELVANE_WINDOWS_JOBS=$jobs KELVANE_MAKE_DEMO=$make_demo bash scripts/windows-build.sh
 }
 
 i386_phase() {
@@ -154,8 +162,11 @@ main() {
     fi
   done
   setup_phase
+  local phase_start
   for p in "${phases[@]}"; do
+    phase_start=$SECONDS
     "${p}_phase"
+    echo "-- $p phase: $((SECONDS - phase_start)) s"
   done
   phase "all tests passed in $((SECONDS - start))s"
 }
