@@ -137,6 +137,46 @@ else
   tail -20 "$game/err.log"
 fi
 
+# The real box: with "world.dat" missing, the game waits on a box captioned
+# "Problem" before it writes the report; dismissed through the window system
+# (Return on the focused box), it ends with status 1, the report on standard
+# error. The box's text itself is compared with the report in
+# WindowsGameStart_gl_test, through the replaceable box.
+broken="$build/game-broken"
+rm -rf "$broken"
+cp -r "$build/demo-game" "$broken"
+rm "$broken/world.dat"
+(cd "$broken" && DISPLAY=$gl_display timeout 120 wine "$build/Application.exe" >out.log 2>err.log) &
+game_pid=$!
+box=""
+for _ in $(seq 1 300); do
+  box=$(DISPLAY=$gl_display xdotool search --name '^Problem$' 2>/dev/null | head -1) || true
+  [ -n "$box" ] && break
+  kill -0 "$game_pid" 2>/dev/null || break
+  sleep 0.2
+done
+report_before_box=0
+grep -q 'ERROR' "$broken/err.log" && report_before_box=1
+if [ -n "$box" ]; then
+  for _ in $(seq 1 20); do
+    DISPLAY=$gl_display xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+    sleep 0.5
+    kill -0 "$game_pid" 2>/dev/null || break
+  done
+fi
+status=0
+wait "$game_pid" || status=$?
+report=$(tr -d '\r' <"$broken/err.log")
+if [ -n "$box" ] && [ "$report_before_box" = 0 ] && [ "$status" -eq 1 ] &&
+   [[ "$report" == *"ERROR : The program aborted unexpectedly."*"Condition: fd != NULL"* ]]; then
+  echo "   game without world.dat: waited on its Problem box, then status 1 and the report"
+else
+  failed+=(Application-missing-world)
+  echo "   FAILED game without world.dat (box '${box}', report before the box: $report_before_box," \
+       "status $status); its standard error:"
+  tail -20 "$broken/err.log"
+fi
+
 echo "-- Windows step: $((SECONDS - started)) s"
 if [ ${#failed[@]} -ne 0 ]; then
   echo "Windows tests failed under wine: ${failed[*]}" >&2
