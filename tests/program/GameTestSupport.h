@@ -284,17 +284,18 @@ public:
 
     // A click of the left button at a point of the window (which the server
     // shows at its top-left corner).
-    bool click(int x, int y)
+    // One xdotool run: its requests reach the server in order. (Its --sync
+    // waits long when the pointer is already there.)
+    bool click(int x, int y, int button = 1)
     {
-        return xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}) &&
-               xdotool({"click", "1"});
+        return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
     }
 
-    // Keys go to the window under the pointer.
-    bool key(std::string const& name)
-    {
-        return xdotool({"mousemove", "--sync", "400", "300"}) && xdotool({"key", name});
-    }
+    // Keys go to the window under the pointer, which is always over the
+    // game's window: the server's screen starts with the pointer at its
+    // centre, the game puts it back at the window's centre, and the clicks
+    // stay inside the window.
+    bool key(std::string const& name) { return xdotool({"key", name}); }
 
     // What the window manager's close button sends.
     bool requestClose() { return testsupport::requestWindowClose(display().getName()); }
