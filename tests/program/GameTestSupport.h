@@ -93,6 +93,9 @@ private:
     // exits when the number is taken.
     void tryNumber(int number)
     {
+        std::string const lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        if (access(lock.c_str(), F_OK) == 0)
+            return;
         int fds[2];
         if (pipe(fds) != 0)
             throw std::runtime_error("pipe failed");
@@ -113,11 +116,16 @@ private:
         char digits[32] = {};
         ssize_t const n = read(fds[0], digits, sizeof(digits) - 1);
         close(fds[0]);
-        // The number may come before the server takes clients.
-        if (n > 0 && std::atoi(digits) == number &&
-            testsupport::waitUntilDisplayAccepts(":" + std::to_string(number), 30)) {
-            name = ":" + std::to_string(number);
-            return;
+        // The number may come before the server takes clients, and from a
+        // server that then finds the number taken and ends.
+        std::string const display = ":" + std::to_string(number);
+        for (int second = 0; n > 0 && std::atoi(digits) == number && second < 20; ++second) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid)
+                return;
+            if (testsupport::waitUntilDisplayAccepts(display, 1)) {
+                name = display;
+                return;
+            }
         }
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
