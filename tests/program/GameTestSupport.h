@@ -155,7 +155,7 @@ inline std::string const& demoFolder()
                 throw std::runtime_error("mkdtemp failed");
             path = pattern;
             pid_t const pid = spawn({testsupport::binaryPath("demo/make_demo"), path + "/game"},
-                                    {"DISPLAY=" + display().getName(), "-LD_PRELOAD"}, "", path + "/make_demo.out",
+                                    {"DISPLAY=" + display().getName()}, "", path + "/make_demo.out",
                                     path + "/make_demo.err");
             int status = 0;
             waitpid(pid, &status, 0);
