@@ -68,7 +68,7 @@ public:
     bool operator()()
     {
         ++count;
-        bool const seen = game.xdotool({"mousemove", "--sync", "700", "550"}) && game.xdotool({"mousedown", "3"}) &&
+        bool const seen = game.xdotool({"mousemove", "700", "550", "mousedown", "3"}) &&
                           game.waitForOutput("lua print: sync " + std::to_string(count) + "\n");
         return game.xdotool({"mouseup", "3"}) && seen;
     }
@@ -126,7 +126,7 @@ TEST(Application, EveryWayOfQuittingRunsTheOrderlyShutdown)
         {"'Q' in the main menu", [](Game& g) { return g.key("Escape") && g.key("Q"); }},
         {"wheel notch over the quit box",
          [](Game& g) {
-             return g.key("Escape") && g.xdotool({"mousemove", "--sync", "60", "400"}) && g.xdotool({"click", "5"});
+             return g.key("Escape") && g.click(60, 400, 5);
          }},
         {"window manager's close button", [](Game& g) { return g.requestClose(); }},
     };
@@ -160,6 +160,9 @@ TEST(Application, MainMenuHoldsInputUntilResumedAndLeadsToTheOptions)
     ASSERT_TRUE(game.click(100, 180));
     ASSERT_TRUE(game.key("a"));
     EXPECT_TRUE(game.waitForOutput("lua print: editor 1\n"));
+    // Back to the game: the editor's frames are slow to draw.
+    ASSERT_TRUE(game.key("a"));
+    EXPECT_TRUE(game.waitForOutput("lua print: editor 0\n"));
 
     // The options box; any key there goes back to the main menu, not out of
     // the game. The back box does the same.
@@ -168,7 +171,19 @@ TEST(Application, MainMenuHoldsInputUntilResumedAndLeadsToTheOptions)
     ASSERT_TRUE(game.click(100, 280) && game.click(230, 30));
     ASSERT_TRUE(sync());
     EXPECT_EQ(std::string::npos, game.out().find("uninit"));
-    ASSERT_TRUE(game.key("q"));
+
+    // In the editor, 'q' with F3 held starts the cube-type dialog; Escape
+    // then cancels the dialog instead of opening the menu, so the next 'q'
+    // does not quit.
+    std::size_t const mark = game.out().size();
+    ASSERT_TRUE(game.key("Escape") && game.key("a"));
+    ASSERT_TRUE(game.waitForOutput("lua print: editor 1\n", mark));
+    ASSERT_TRUE(game.xdotool({"keydown", "F3"}) && game.key("q"));
+    ASSERT_TRUE(sync());
+    ASSERT_TRUE(game.xdotool({"keyup", "F3"}) && game.key("Escape") && game.key("q"));
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(std::string::npos, game.out().find("uninit"));
+    ASSERT_TRUE(game.key("Escape") && game.key("q"));
     Ending const ending = game.wait();
     EXPECT_EQ(0, ending.exitCode) << ending.err;
     EXPECT_EQ(1, occurrences(ending.out, "lua print: uninit\n"));
@@ -410,7 +425,7 @@ end
     game.start();
     ASSERT_TRUE(game.waitForOutput("lua print: crystals 1\n"));
     // The script reads held keys: each is held until the game has seen it.
-    ASSERT_TRUE(game.xdotool({"mousemove", "--sync", "400", "300"}) && game.xdotool({"keydown", "g"}));
+    ASSERT_TRUE(game.xdotool({"keydown", "g"}));
     EXPECT_TRUE(game.waitForOutput("Saving game into file demo_save.sav\n"));
     ASSERT_TRUE(game.xdotool({"keyup", "g"}) && game.xdotool({"keydown", "l"}));
     EXPECT_TRUE(game.waitForOutput("Loading game from file demo_save.sav\n"));

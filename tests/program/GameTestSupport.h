@@ -93,6 +93,9 @@ private:
     // exits when the number is taken.
     void tryNumber(int number)
     {
+        std::string const lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        if (access(lock.c_str(), F_OK) == 0)
+            return;
         int fds[2];
         if (pipe(fds) != 0)
             throw std::runtime_error("pipe failed");
@@ -113,11 +116,16 @@ private:
         char digits[32] = {};
         ssize_t const n = read(fds[0], digits, sizeof(digits) - 1);
         close(fds[0]);
-        // The number may come before the server takes clients.
-        if (n > 0 && std::atoi(digits) == number &&
-            testsupport::waitUntilDisplayAccepts(":" + std::to_string(number), 30)) {
-            name = ":" + std::to_string(number);
-            return;
+        // The number may come before the server takes clients, and from a
+        // server that then finds the number taken and ends.
+        std::string const display = ":" + std::to_string(number);
+        for (int second = 0; n > 0 && std::atoi(digits) == number && second < 20; ++second) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid)
+                return;
+            if (testsupport::waitUntilDisplayAccepts(display, 1)) {
+                name = display;
+                return;
+            }
         }
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
@@ -147,7 +155,7 @@ inline std::string const& demoFolder()
                 throw std::runtime_error("mkdtemp failed");
             path = pattern;
             pid_t const pid = spawn({testsupport::binaryPath("demo/make_demo"), path + "/game"},
-                                    {"DISPLAY=" + display().getName(), "-LD_PRELOAD"}, "", path + "/make_demo.out",
+                                    {"DISPLAY=" + display().getName()}, "", path + "/make_demo.out",
                                     path + "/make_demo.err");
             int status = 0;
             waitpid(pid, &status, 0);
@@ -284,17 +292,18 @@ public:
 
     // A click of the left button at a point of the window (which the server
     // shows at its top-left corner).
-    bool click(int x, int y)
+    // One xdotool run: its requests reach the server in order. (Its --sync
+    // waits long when the pointer is already there.)
+    bool click(int x, int y, int button = 1)
     {
-        return xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}) &&
-               xdotool({"click", "1"});
+        return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
     }
 
-    // Keys go to the window under the pointer.
-    bool key(std::string const& name)
-    {
-        return xdotool({"mousemove", "--sync", "400", "300"}) && xdotool({"key", name});
-    }
+    // Keys go to the window under the pointer, which is always over the
+    // game's window: the server's screen starts with the pointer at its
+    // centre, the game puts it back at the window's centre, and the clicks
+    // stay inside the window.
+    bool key(std::string const& name) { return xdotool({"key", name}); }
 
     // What the window manager's close button sends.
     bool requestClose() { return testsupport::requestWindowClose(display().getName()); }
