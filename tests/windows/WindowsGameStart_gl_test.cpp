@@ -25,39 +25,27 @@ fs::path programFolder()
     return fs::path(path).parent_path();
 }
 
-// A copy of the demo folder, the working directory while it lives.
-class DemoCopy {
-public:
-    DemoCopy()
-        : folder(fs::temp_directory_path() / ("kelvane-game-" + std::to_string(GetCurrentProcessId())))
-    {
-        fs::remove_all(folder);
-        fs::copy(programFolder() / "demo-game", folder, fs::copy_options::recursive);
-        previous = fs::current_path();
-        fs::current_path(folder);
-    }
-    ~DemoCopy()
-    {
-        std::error_code ignored;
-        fs::current_path(previous, ignored);
-        fs::remove_all(folder, ignored);
-    }
-    DemoCopy(DemoCopy const&) = delete;
-    DemoCopy& operator=(DemoCopy const&) = delete;
-
-private:
-    fs::path folder;
-    fs::path previous;
-};
+// The demo folder less "world.dat", beside the test program. A death test's
+// child runs the test again up to its statement, so the copy has a fixed
+// name: the child's copy replaces the parent's, and the parent removes it
+// once the child has ended.
+fs::path demoWithoutWorld()
+{
+    fs::path const folder = programFolder() / "demo-game-without-world";
+    fs::remove_all(folder);
+    fs::copy(programFolder() / "demo-game", folder, fs::copy_options::recursive);
+    fs::remove(folder / "world.dat");
+    return folder;
+}
 
 TEST(WindowsGameStart, AMissingWorldFileEndsInTheSameReportInTheBoxAndOnStandardError)
 {
     ASSERT_TRUE(fs::exists(programFolder() / "demo-game" / "world.dat"))
         << "the Windows build script writes the demo folder beside the tests";
-    DemoCopy demo;
-    ASSERT_TRUE(fs::remove("world.dat"));
+    fs::path const folder = demoWithoutWorld();
     EXPECT_EXIT(
         {
+            fs::current_path(folder);
             Utils::setMessageBoxFunction(problembox::printBox);
             Application application;
             application.run("Application.exe");
@@ -67,6 +55,8 @@ TEST(WindowsGameStart, AMissingWorldFileEndsInTheSameReportInTheBoxAndOnStandard
             return problembox::reportMatchesBox(err, "fd != NULL") &&
                    err.find("\n__FILE__ src/IndexedWorld.cpp\n") != std::string::npos;
         }));
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 }
