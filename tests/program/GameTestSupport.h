@@ -55,12 +55,7 @@ inline pid_t spawn(std::vector<std::string> const& argv, std::vector<std::string
         else
             putenv(const_cast<char*>(change.c_str()));
     }
-    std::vector<char*> args;
-    for (std::string const& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    testsupport::execOrExit(argv);
 }
 
 // A private Xvfb. Display numbers are tried from a band of their own,
