@@ -4,6 +4,7 @@
 #include "CubeType.h"
 #include "CubeTypeManager.h"
 #include "DeviceManager.h"
+#include "Editor3DWorldGeneration.h"
 #include "EditorBox.h"
 #include "ErrorsManager.h"
 #include "FileManager.h"
@@ -48,6 +49,9 @@ float const CAMERA_DISTANCE_STEP = 15.0f;
 float const CAMERA_DISTANCE_MAX = 300.0f;
 int const MENU_TAB_WIDTH = 100;
 int const MENU_TAB_HEIGHT = 30;
+// The "Generate landscapes" entries: flat (0) and hillsides 1 to 4, then
+// the whole world; the same again with random boxes from entry 6 on.
+int const GENERATE_ENTRIES_WITHOUT_RANDOM = 6;
 int const FACE_PICTURE_SIZE = 50;
 
 // The one-cube steps of the arrows in each camera quadrant: up, down, left,
@@ -162,7 +166,6 @@ BasicVector<3u, int> Editor3D::getDirectionModifierFromDirectionKey_(int key) co
 // Key commands
 // ============================================================================
 
-// 'g' (the landscape generators) joins this table with the generators.
 Editor3D::KeyCommand const Editor3D::KEY_COMMANDS[] = {
     {KEY_SPACE, &Editor3D::keySpace_},
     {'d', &Editor3D::keyDelete_},
@@ -175,6 +178,7 @@ Editor3D::KeyCommand const Editor3D::KEY_COMMANDS[] = {
     {'q', &Editor3D::keyNewCubeType_},
     {'r', &Editor3D::keyRemove_},
     {'x', &Editor3D::keyAddCustomObject_},
+    {'g', &Editor3D::keyGenerate_},
     {KeyboardManager::KEYASCII_PAGEUP, &Editor3D::keyDirection_},
     {KeyboardManager::KEYASCII_PAGEDOWN, &Editor3D::keyDirection_},
     {KeyboardManager::KEYASCII_UP, &Editor3D::keyDirection_},
@@ -288,6 +292,19 @@ void Editor3D::keyAddCustomObject_(unsigned char, int nbObjectTypes)
         return;
     }
     indexedWorld->addCustomObject(getCursorPoint_(), currentCustomObjectType);
+}
+
+void Editor3D::keyGenerate_(unsigned char, int)
+{
+    if (isHeld_(KeyboardManager::KEYASCII_F2)) {
+        generateWorld_(false);
+        return;
+    }
+    int type = 0;
+    for (int hillside = 1; hillside <= 4 && type == 0; ++hillside)
+        if (isHeld_('0' + hillside))
+            type = hillside;
+    generateRegion_(type, false);
 }
 
 void Editor3D::keyDirection_(unsigned char key, int nbObjectTypes)
@@ -732,8 +749,6 @@ struct Editor3D::MenuBox {
     MenuAction anyButton;
 };
 
-// The "Generate landscapes" box and its entries come with the landscape
-// generators; until then its "Menu" button opens nothing.
 Editor3D::MenuBox const Editor3D::MENU_BOXES[] = {
     {"Menu",
      {{"Help", "Help", nullptr},
@@ -773,6 +788,22 @@ Editor3D::MenuBox const Editor3D::MENU_BOXES[] = {
     {"Save and load",
      {{"Save world into world.dat [s]", nullptr, &Editor3D::menuSave_},
       {"Load world from world.dat [l]", nullptr, &Editor3D::menuLoad_}},
+     nullptr, nullptr},
+    {"Generate landscapes",
+     {{"One region (30x30x30 cubes) [g]", nullptr, &Editor3D::menuGenerateRegion_},
+      {"One region hillside 1 [Shift+1+g]", nullptr, &Editor3D::menuGenerateRegion_},
+      {"One region hillside 2 [Shift+2+g]", nullptr, &Editor3D::menuGenerateRegion_},
+      {"One region hillside 3 [Shift+3+g]", nullptr, &Editor3D::menuGenerateRegion_},
+      {"One region hillside 4 [Shift+4+g]", nullptr, &Editor3D::menuGenerateRegion_},
+      {"10x10x10 regions, using 'world_heightmap.png' [F2+g]", nullptr,
+       &Editor3D::menuGenerateWorld_},
+      {"One region with random cubes", nullptr, &Editor3D::menuGenerateRegion_},
+      {"One region hillside 1 with random cubes", nullptr, &Editor3D::menuGenerateRegion_},
+      {"One region hillside 2 with random cubes", nullptr, &Editor3D::menuGenerateRegion_},
+      {"One region hillside 3 with random cubes", nullptr, &Editor3D::menuGenerateRegion_},
+      {"One region hillside 4 with random cubes", nullptr, &Editor3D::menuGenerateRegion_},
+      {"10x10x10 regions, using 'world_heightmap.png' with random cubes", nullptr,
+       &Editor3D::menuGenerateWorld_}},
      nullptr, nullptr},
     {"Missing heightmap file!", {{"Ok", nullptr, &Editor3D::menuCloseClicked_}}, nullptr, nullptr},
 };
@@ -958,4 +989,35 @@ void Editor3D::menuLoad_(EditorBox*, int, int)
 void Editor3D::menuCloseClicked_(EditorBox* clicked, int, int)
 {
     closeBox_(clicked);
+}
+
+void Editor3D::menuGenerateRegion_(EditorBox*, int button, int)
+{
+    generateRegion_(button % GENERATE_ENTRIES_WITHOUT_RANDOM,
+                    button >= GENERATE_ENTRIES_WITHOUT_RANDOM);
+}
+
+void Editor3D::menuGenerateWorld_(EditorBox* clicked, int button, int)
+{
+    if (!generateWorld_(button >= GENERATE_ENTRIES_WITHOUT_RANDOM))
+        openBox_("Missing heightmap file!", clicked);
+}
+
+// ============================================================================
+// Landscape generators at the cursor: bodies of the current type, tops of
+// the next one
+// ============================================================================
+
+void Editor3D::generateRegion_(int type, bool randomCubes)
+{
+    Editor3DWorldGeneration::generateRandom(cursorPosition, type,
+                                            indexedWorld->getCubesSizeOneRegion(), this,
+                                            currentCubeType, currentCubeType + 1, randomCubes);
+}
+
+bool Editor3D::generateWorld_(bool randomCubes)
+{
+    return Editor3DWorldGeneration::generateRandomFullWorld(
+        cursorPosition, indexedWorld->getCubesSizeOneRegion(), this, currentCubeType,
+        currentCubeType + 1, randomCubes);
 }

@@ -117,6 +117,7 @@ private:
     void keyNewCubeType_(unsigned char key, int nbObjectTypes);
     void keyRemove_(unsigned char key, int nbObjectTypes);
     void keyAddCustomObject_(unsigned char key, int nbObjectTypes);
+    void keyGenerate_(unsigned char key, int nbObjectTypes);
     void keyDirection_(unsigned char key, int nbObjectTypes);
 
     // ---- commands shared by keys and menus ----
@@ -129,6 +130,10 @@ private:
     void removeLastCubeType_();
     void loadWorld_();
     void openCubeTypeDialog_(bool modify);
+    // The landscape generators at the cursor; false when the height-map
+    // picture is missing.
+    void generateRegion_(int type, bool randomCubes);
+    bool generateWorld_(bool randomCubes);
 
     // ---- cube-type dialog ----
     void injectKeyEventCubeTypeDialog_(unsigned char key);
@@ -163,6 +168,8 @@ private:
     void menuSave_(EditorBox* clicked, int button, int nbObjectTypes);
     void menuLoad_(EditorBox* clicked, int button, int nbObjectTypes);
     void menuCloseClicked_(EditorBox* clicked, int button, int nbObjectTypes);
+    void menuGenerateRegion_(EditorBox* clicked, int button, int nbObjectTypes);
+    void menuGenerateWorld_(EditorBox* clicked, int button, int nbObjectTypes);
 
     // ---- drawing ----
     // Red wireframe markers at both corners and the box between them.

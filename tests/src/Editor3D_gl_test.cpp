@@ -14,6 +14,7 @@
 #include "ScriptFixtures.h"
 #include "WorldFile.h"
 #include "WorldFileFixtures.h"
+#include "WorldIndexator.h"
 #include "CubeZone.h"
 #include "CustomObject.h"
 
@@ -23,8 +24,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Every test builds the one cube world of its process: run them one per
@@ -265,7 +268,7 @@ TEST_F(EditorTest, SelectionAddsTheBoxUpToTheExclusiveSecondCorner)
     expectBox(saved().boxes[0], P3(10, 15, 20), P3(20, 30, 40), 0);
 }
 
-TEST_F(EditorTest, WithoutCubeTypesSpaceOpensNoSelection)
+TEST_F(EditorTest, WithoutCubeTypesSpaceOpensNoSelectionAndNoTypeCanBeModified)
 {
     openWorldWithTypes(0);
     press(' ');
@@ -274,6 +277,14 @@ TEST_F(EditorTest, WithoutCubeTypesSpaceOpensNoSelection)
     press(' ');
     EXPECT_FALSE(editor->getIsSelecting());
     EXPECT_TRUE(saved().boxes.empty());
+
+    // The dialog opens only with F3 held, and to modify only a type that exists.
+    press("qQ");
+    EXPECT_EQ(0, editor->getCreationStep());
+    pressHolding(KEY_F3, 'm');
+    EXPECT_EQ(0, editor->getCreationStep());
+    pressHolding(KEY_F3, 'q');
+    EXPECT_EQ(1, editor->getCreationStep());
 }
 
 TEST_F(EditorTest, ArrowsFollowTheCameraQuadrantAndF2MovesHalfARegion)
@@ -351,9 +362,15 @@ TEST_F(EditorTest, PageKeysWithTOrF3ChooseTypesWithinTheirCounts)
 TEST_F(EditorTest, RemovalKeysAdjustTheCurrentTypeAndNeverGoBelowZero)
 {
     openWorldWithTypes(5);
+    // A box far away grows the region table; once it is gone, 'r' shrinks
+    // the table back.
+    editor->addCubeZone(I3(100, 0, 0), I3(101, 1, 1), 0);
+    ASSERT_TRUE(world->removeElement(P3(1005, 5, 5)));
+    ASSERT_EQ(I3(5, 2, 2), world->getRegionTable().getTableRegionSize());
     press('r');
     EXPECT_EQ(3, editor->getCurrentCubeType());
     EXPECT_EQ(5, world->getNbCubeType()) << "'r' alone removes unused regions, not types";
+    EXPECT_EQ(I3(2, 2, 2), world->getRegionTable().getTableRegionSize());
 
     hold(KEY_F3);
     for (int remaining = 5; remaining > 1; --remaining)
@@ -451,22 +468,25 @@ TEST_F(EditorTest, DeleteKeysRemoveNearestBelowCursorInRegionOrEverywhere)
 {
     openWorldWithTypes(1);
     editor->addCubeZone(I3(5, 0, 0), I3(6, 1, 1), 0);
+    editor->addCubeZone(I3(10, 0, 0), I3(11, 1, 1), 0);
     editor->addCubeZone(I3(40, 0, 0), I3(41, 1, 1), 0);
     editor->addCubeZone(I3(-5, 0, 0), I3(-4, 1, 1), 0);
     press('x', 1);
-    ASSERT_EQ(3u, saved().boxes.size());
+    ASSERT_EQ(4u, saved().boxes.size());
     ASSERT_EQ(1u, saved().objects.size());
 
     press(DEL); // the element whose position is the cursor point
-    EXPECT_EQ(3u, saved().boxes.size());
+    EXPECT_EQ(4u, saved().boxes.size());
     EXPECT_TRUE(saved().objects.empty());
-    press('D'); // the nearest in the cursor's region: x 5
-    ASSERT_EQ(2u, saved().boxes.size());
+    press('D'); // the nearest in the cursor's region: x 5, not x 10
+    ASSERT_EQ(3u, saved().boxes.size());
     for (SavedBox const& box : saved().boxes)
         EXPECT_NE(55.0f, box.centre.x());
     hold(KEY_F2);
-    press('d'); // the cursor's region is now empty; x 40 and -5 lie elsewhere
-    EXPECT_EQ(2u, saved().boxes.size());
+    press('d'); // the rest of the cursor's region: x 10; x 40 and -5 lie elsewhere
+    ASSERT_EQ(2u, saved().boxes.size());
+    for (SavedBox const& box : saved().boxes)
+        EXPECT_NE(105.0f, box.centre.x());
     press(DEL);
     EXPECT_TRUE(saved().boxes.empty());
 }
@@ -611,12 +631,15 @@ TEST_F(EditorTest, DialogAddsATypeFromOneNameRepeatedSixTimes)
 TEST_F(EditorTest, DialogRefusesMissingAndEscapingNamesAndEscapeCancelsAnyStep)
 {
     openWorldWithTypes(1);
+    // The escaping names lead to pictures that exist: only the name rule
+    // refuses them.
+    cubefixtures::writeFlatPicture("a.png", FACE_A);
     struct Case {
         char const* name;
         std::string top;
     } const cases[] = {
         {"missing", "nothere.png"},
-        {"absolute", "/etc/passwd"},
+        {"absolute", "/a.png"},
         {"leaving the folder", "../a.png"},
     };
     for (Case const& c : cases) {
@@ -668,6 +691,8 @@ TEST_F(EditorTest, DialogModifiesOnlyATypeThatStillExistsWithPicturesThatExist)
         return testing::internal::GetCapturedStdout();
     };
 
+    press('m');
+    EXPECT_EQ(0, editor->getCreationStep()) << "'m' modifies only with F3 held";
     hold(KEY_F3);
     press(PAGE_UP);
     press('m');
@@ -846,25 +871,41 @@ TEST_F(EditorTest, MenuEntriesForObjectsDeletionShadowsSaveAndLoad)
 
     world->addCustomObject(P3(0, 0, 0), 0);
     editor->addCubeZone(I3(3, 0, 0), I3(4, 1, 1), 1);
+    editor->addCubeZone(I3(10, 0, 0), I3(11, 1, 1), 1);
     editor->addCubeZone(I3(50, 0, 0), I3(51, 1, 1), 1);
     editor->addCubeZone(I3(-50, 0, 0), I3(-49, 1, 1), 1);
     EXPECT_EQ("Delete cubes and objects", openFromMenu(4));
     clickButton(0);
-    EXPECT_EQ(3u, saved().boxes.size());
+    EXPECT_EQ(4u, saved().boxes.size());
     EXPECT_TRUE(saved().objects.empty());
-    clickButton(1);
-    EXPECT_EQ(2u, saved().boxes.size());
-    editor->addCubeZone(I3(3, 0, 0), I3(4, 1, 1), 1);
-    clickButton(2);
+    clickButton(1); // the nearest in the cursor's region only
+    EXPECT_EQ(3u, saved().boxes.size());
+    clickButton(2); // the rest of that region
     EXPECT_EQ(2u, saved().boxes.size());
     clickButton(3);
     EXPECT_TRUE(saved().boxes.empty());
 
+    // Shadows: the cursor's region alone, or every region, by key or entry.
     EXPECT_EQ("Shadows calculation", openFromMenu(5));
-    testing::internal::CaptureStdout();
-    clickButton(0);
-    clickButton(1);
-    EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
+    struct ShadowCommand {
+        char const* name;
+        std::function<void()> run;
+        bool everyRegion;
+    } const shadowCommands[] = {
+        {"h", [&] { press('h'); }, false},
+        {"F2+h", [&] { pressHolding(KEY_F2, 'h'); }, true},
+        {"current region entry", [&] { clickButton(0); }, false},
+        {"all regions entry", [&] { clickButton(1); }, true},
+    };
+    for (ShadowCommand const& command : shadowCommands) {
+        testing::internal::CaptureStdout();
+        command.run();
+        std::string const out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(!command.everyRegion, out.find("Calculating shadows for region 1x1x1:") != std::string::npos)
+            << command.name << ": " << out;
+        EXPECT_EQ(command.everyRegion, out.find("Calculating shadows ... please wait ...") != std::string::npos)
+            << command.name << ": " << out;
+    }
 
     editor->addCubeZone(I3(0, 0, 0), I3(1, 1, 1), 1);
     EXPECT_EQ("Save and load", openFromMenu(6));
@@ -879,10 +920,10 @@ TEST_F(EditorTest, MenuEntriesForObjectsDeletionShadowsSaveAndLoad)
 
     EXPECT_EQ("Help", openFromMenu(0));
     EXPECT_TRUE(editor->getEditorBoxes().back()->getButtons().empty());
-    EXPECT_EQ("Menu", openFromMenu(3)) << "the landscape box is not there yet";
+    EXPECT_EQ("Generate landscapes", openFromMenu(3));
 }
 
-TEST_F(EditorTest, DraggingATitleBarMovesTheBoxAndTurnsTheCamera)
+TEST_F(EditorTest, DraggingATitleBarMovesTheBoxTurnsTheCameraAndUncoversTheBoxBelow)
 {
     openWorldWithTypes(1);
     int const width = deviceManager->getScene2D()->getOrtho2DSize().x();
@@ -903,6 +944,15 @@ TEST_F(EditorTest, DraggingATitleBarMovesTheBoxAndTurnsTheCamera)
     editor->injectMouseEvent(mouse(190, 60, 0, GLManager::MOUSE_MOVE), 0);
     EXPECT_EQ(I2(140, 50), editor->getEditorBoxes().back()->getPosition());
     EXPECT_EQ(yaw - 40.0f, deviceManager->getScene3D()->camera.getAngleY());
+
+    // Where the moved box no longer lies, a click reaches the one below; the
+    // box it opens replaces that one, on top of the other.
+    click(120, 130); // the lower box's "Cube aggregate types"
+    ASSERT_EQ(2u, editor->getEditorBoxes().size());
+    EXPECT_EQ("Menu", editor->getEditorBoxes().front()->getTitle());
+    EXPECT_EQ(I2(140, 50), editor->getEditorBoxes().front()->getPosition());
+    EXPECT_EQ("Cube aggregate types", editor->getEditorBoxes().back()->getTitle());
+    EXPECT_EQ(I2(150, 100), editor->getEditorBoxes().back()->getPosition());
 }
 
 // ============================================================================
@@ -949,6 +999,7 @@ TEST_F(EditorTest, CameraTakesTheQuadrantWhileHeldAndEasesBackLookingAtTheCursor
     press(UP);
     press(UP);
     ASSERT_EQ(I3(-4, 2, 1), editor->getCursorPosition());
+    click(10, 100, GLManager::MOUSE_WHEEL_DOWN);
     testsupport::runFrames(1);
     ASSERT_GT(deviceManager->getLastFramePeriod(), 0);
     Camera const& camera = deviceManager->getScene3D()->camera;
@@ -960,7 +1011,7 @@ TEST_F(EditorTest, CameraTakesTheQuadrantWhileHeldAndEasesBackLookingAtTheCursor
     P3 const toTarget = P3(-40, 20, 10) - camera.getPosition();
     float const distance =
         std::sqrt(toTarget.x() * toTarget.x() + toTarget.y() * toTarget.y() + toTarget.z() * toTarget.z());
-    EXPECT_NEAR(30.0f, distance, 0.01f);
+    EXPECT_NEAR(45.0f, distance, 0.01f);
     P3 const inCamera = camera.convertPositionInCameraCoordinates(P3(-40, 20, 10));
     EXPECT_NEAR(0.0f, inCamera.x(), 0.01f);
     EXPECT_NEAR(0.0f, inCamera.y(), 0.01f);
@@ -1008,8 +1059,9 @@ TEST_F(EditorTest, OverlayDrawsTheCursorAndSelectionInRedAndKeepsTheColour)
     EXPECT_EQ(0, testsupport::readBackBuffer().countDifferent(0, 0, width, height, Rgb(0, 0, 0)));
 }
 
-TEST_F(EditorTest, OverlayShowsCountersFacesAndTheMenuTab)
+TEST_F(EditorTest, OverlayShowsCountersFacesTheDialogAndTheMenuTab)
 {
+    testsupport::ManualTimeSource clock; // the text field's caret stays hidden
     openWorld({"a.png", "b.png", "a.png"});
     int const width = testsupport::TEST_WINDOW_WIDTH;
     int const height = testsupport::TEST_WINDOW_HEIGHT;
@@ -1035,6 +1087,8 @@ TEST_F(EditorTest, OverlayShowsCountersFacesAndTheMenuTab)
         return differences;
     };
 
+    overlay(5);
+    EXPECT_TRUE(world->getCubeType(0)->isSelectedInEditor);
     hold(KEY_F3);
     press(PAGE_UP);
     press(PAGE_UP);
@@ -1062,12 +1116,37 @@ TEST_F(EditorTest, OverlayShowsCountersFacesAndTheMenuTab)
     EXPECT_GT(counter.countDifferent(10, height - 50, 50, height - 42, Rgb(0, 0, 0)), 0);
     EXPECT_EQ(0, sameIn(noTypes, counter, 0, 0, width - 100, height));
 
-    // During the dialog neither counter is drawn, but its question is.
+    // During the dialog neither counter is drawn: one line per answered
+    // question, the current question followed by the text field while a name
+    // is asked, and the prompt at the bottom.
+    typedef std::vector<std::pair<std::string, std::string>> Lines;
+    auto dialogAs = [&](Lines const& lines, char const* prompt) {
+        testsupport::begin2DFrame(colorBlack);
+        deviceManager->setColor(colorWhite);
+        BasicVector<2u, float> const scale(1.0f, 1.0f);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            I2 const after = font->drawText(I2(10, int(i + 1) * font->getHeight()), lines[i].first.c_str(), scale);
+            font->drawText(after, lines[i].second.c_str(), scale);
+        }
+        font->drawText(I2(10, height - 30), prompt, scale);
+        return testsupport::readBackBuffer();
+    };
+    auto differencesBesideTab = [&](testsupport::Pixels const& a, testsupport::Pixels const& b) {
+        return sameIn(a, b, 0, 30, width, height) + sameIn(a, b, 0, 0, width - 100, 30);
+    };
     pressHolding(KEY_F3, 'q');
-    testsupport::Pixels const dialog = overlay(5);
-    EXPECT_EQ(0, dialog.countDifferent(10, height - 50, 60, height - 35, Rgb(0, 0, 0)));
-    EXPECT_GT(dialog.countDifferent(10, font->getHeight(), 60, 2 * font->getHeight(), Rgb(0, 0, 0)), 0);
-    EXPECT_GT(dialog.countDifferent(10, height - 30, 60, height - 22, Rgb(0, 0, 0)), 0) << "the prompt";
+    press("a.png");
+    press(ENTER);
+    EXPECT_EQ(0, differencesBesideTab(overlay(5), dialogAs({{"Top texture: ", "a.png"}, {"Bottom texture: ", "a.png"}},
+                                                          "Enter texture filename and then press enter.")));
+    repeat(ENTER, 5);
+    press('y');
+    Lines const answered = {{"Top texture: ", "a.png"},  {"Bottom texture: ", "a.png"},
+                            {"Front texture: ", "a.png"}, {"Back texture: ", "a.png"},
+                            {"Left texture: ", "a.png"},  {"Right texture: ", "a.png"},
+                            {"Repeat texture on x axis: ", "yes"}, {"Repeat texture on y axis: ", ""}};
+    EXPECT_EQ(0, differencesBesideTab(overlay(5), dialogAs(answered,
+                                                          "Do you want texture repeat? Press 'y' for yes or 'n' for no.")));
     press(ESCAPE);
 
     // An open box: translucent black, its picture just under it.
@@ -1147,15 +1226,12 @@ TEST_F(EditorTest, RealKeysAndClicksReachTheEditorThroughTheDevice)
     ASSERT_TRUE(testsupport::runXdotool({"keyup", "--window", windowId, "F2"}));
     ASSERT_TRUE(frameUntil([&] { return !keys->keyStates[KEY_F2]; }));
 
-    // The pointer is shared with the other tests' windows, which may warp
-    // it away between the move and the click: try again a few times.
+    // The test runs on an X server of its own, so the pointer stays where it is put.
     int const width = deviceManager->getScene2D()->getOrtho2DSize().x();
-    for (int attempt = 0; attempt < 5 && editor->getEditorBoxes().empty(); ++attempt) {
-        ASSERT_TRUE(testsupport::runXdotool(
-            {"mousemove", "--window", windowId, "--sync", std::to_string(width - 40), "12"}));
-        ASSERT_TRUE(testsupport::runXdotool({"click", "--window", windowId, "1"}));
-        frameUntil([&] { return !editor->getEditorBoxes().empty(); });
-    }
+    ASSERT_TRUE(testsupport::runXdotool(
+        {"mousemove", "--window", windowId, "--sync", std::to_string(width - 40), "12"}));
+    ASSERT_TRUE(testsupport::runXdotool({"click", "--window", windowId, "1"}));
+    frameUntil([&] { return !editor->getEditorBoxes().empty(); });
     ASSERT_FALSE(editor->getEditorBoxes().empty());
     EXPECT_EQ("Menu", editor->getEditorBoxes().back()->getTitle());
 }
