@@ -154,8 +154,12 @@ inline std::string const& demoFolder()
                                     path + "/make_demo.err");
             int status = 0;
             waitpid(pid, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                throw std::runtime_error("make_demo failed: " + testsupport::readFile(path + "/make_demo.err"));
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                std::string const why = testsupport::readFile(path + "/make_demo.err");
+                std::error_code ignored;
+                std::filesystem::remove_all(path, ignored);
+                throw std::runtime_error("make_demo failed: " + why);
+            }
             path += "/game";
         }
         ~Folder()
