@@ -55,12 +55,7 @@ inline pid_t spawn(std::vector<std::string> const& argv, std::vector<std::string
         else
             putenv(const_cast<char*>(change.c_str()));
     }
-    std::vector<char*> args;
-    for (std::string const& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    testsupport::execOrExit(argv);
 }
 
 // A private Xvfb. Display numbers are tried from a band of their own,
@@ -159,8 +154,12 @@ inline std::string const& demoFolder()
                                     path + "/make_demo.err");
             int status = 0;
             waitpid(pid, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                throw std::runtime_error("make_demo failed: " + testsupport::readFile(path + "/make_demo.err"));
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                std::string const why = testsupport::readFile(path + "/make_demo.err");
+                std::error_code ignored;
+                std::filesystem::remove_all(path, ignored);
+                throw std::runtime_error("make_demo failed: " + why);
+            }
             path += "/game";
         }
         ~Folder()

@@ -1226,15 +1226,12 @@ TEST_F(EditorTest, RealKeysAndClicksReachTheEditorThroughTheDevice)
     ASSERT_TRUE(testsupport::runXdotool({"keyup", "--window", windowId, "F2"}));
     ASSERT_TRUE(frameUntil([&] { return !keys->keyStates[KEY_F2]; }));
 
-    // The pointer is shared with the other tests' windows, which may warp
-    // it away between the move and the click: try again a few times.
+    // The test runs on an X server of its own, so the pointer stays where it is put.
     int const width = deviceManager->getScene2D()->getOrtho2DSize().x();
-    for (int attempt = 0; attempt < 5 && editor->getEditorBoxes().empty(); ++attempt) {
-        ASSERT_TRUE(testsupport::runXdotool(
-            {"mousemove", "--window", windowId, "--sync", std::to_string(width - 40), "12"}));
-        ASSERT_TRUE(testsupport::runXdotool({"click", "--window", windowId, "1"}));
-        frameUntil([&] { return !editor->getEditorBoxes().empty(); });
-    }
+    ASSERT_TRUE(testsupport::runXdotool(
+        {"mousemove", "--window", windowId, "--sync", std::to_string(width - 40), "12"}));
+    ASSERT_TRUE(testsupport::runXdotool({"click", "--window", windowId, "1"}));
+    frameUntil([&] { return !editor->getEditorBoxes().empty(); });
     ASSERT_FALSE(editor->getEditorBoxes().empty());
     EXPECT_EQ("Menu", editor->getEditorBoxes().back()->getTitle());
 }

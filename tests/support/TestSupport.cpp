@@ -109,16 +109,21 @@ ProcessResult runProcess(std::vector<std::string> const& argv, std::string const
         close(errPipe[0]);
         if (!workDir.empty() && chdir(workDir.c_str()) != 0)
             _exit(126);
-        std::vector<char*> args;
-        for (std::string const& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        execOrExit(argv);
     }
     close(outPipe[1]);
     close(errPipe[1]);
     return waitForChild(pid, outPipe[0], errPipe[0], timeoutSeconds);
+}
+
+void execOrExit(std::vector<std::string> const& argv)
+{
+    std::vector<char*> args;
+    for (std::string const& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
 }
 
 ProcessResult waitForChild(pid_t pid, int outFd, int errFd, int timeoutSeconds)

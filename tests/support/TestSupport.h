@@ -42,6 +42,10 @@ ProcessResult runProcess(std::vector<std::string> const& argv, std::string const
 // timeoutSeconds.
 ProcessResult waitForChild(pid_t pid, int outFd, int errFd, int timeoutSeconds);
 
+// In a forked child: runs argv[0] with the arguments, or ends the child with
+// status 127 when it can't.
+[[noreturn]] void execOrExit(std::vector<std::string> const& argv);
+
 std::string readFile(std::string const& path);
 void writeFile(std::string const& path, std::string const& content);
 
