@@ -171,17 +171,22 @@ double processCpuSeconds()
 TEST_F(ServerTest, AcceptLoopRestsWhileEverySlotIsTaken)
 {
     std::unique_ptr<Server> server = start(1);
+    holdHandler = true;
     int const holder = testsupport::connectLoopback(port);
     ASSERT_GE(holder, 0);
-    ASSERT_TRUE(testsupport::sendAll(holder, "holding\n"));
-    // Time for the server to take the client into its only slot.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(testsupport::sendAll(holder, "holding\n" + Z));
+    // Its client held in the handler: the only slot is taken for sure.
+    for (int i = 0; i < 10000 && handlersHeld < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(1, handlersHeld);
     double const before = processCpuSeconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     double const used = processCpuSeconds() - before;
     // A loop that spins takes about the whole 0.3 s; a resting one, a few ms.
+    // (On a loaded machine a spinning loop may get less: this can miss a
+    // spin, never report one that is not there.)
     EXPECT_LT(used, 0.15);
-    testsupport::sendAll(holder, Z);
+    holdHandler = false;
     EXPECT_EQ(replyFor("echo:holding\n") + Z, testsupport::readToClose(holder));
     close(holder);
 }
