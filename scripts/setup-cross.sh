@@ -2,7 +2,8 @@
 # Installs what the Windows and Linux i386 builds need: the mingw-w64 cross
 # compilers (posix thread model), wine64, qemu-user, the multilib compilers and
 # the i386 development libraries. Run as root (scripts/setup.sh calls it), or
-# it lists what to install.
+# it lists what to install. scripts/setup.sh installs the machine's own
+# packages first, so an :i386 copy never stands in for a missing native one.
 set -euo pipefail
 
 packages=(
@@ -15,22 +16,4 @@ packages=(
   libalut0:i386
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing Debian packages for the Windows and i386 builds; install them as root with:" >&2
-  echo "  dpkg --add-architecture i386 && apt-get update" >&2
-  echo "  apt-get install -y --no-install-recommends ${missing[*]}" >&2
-  exit 1
-fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+bash "$(dirname "$0")/install-packages.sh" "${packages[@]}"
