@@ -110,7 +110,9 @@ std::string readToClose(int fd, size_t maxBytes)
     return bytes;
 }
 
-ProcessResult runIsolated(std::function<void()> const& body, int timeoutSeconds)
+namespace {
+
+ProcessResult runForked(std::function<void()> const& body, bool isolated, int timeoutSeconds)
 {
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
@@ -121,7 +123,7 @@ ProcessResult runIsolated(std::function<void()> const& body, int timeoutSeconds)
     if (pid == 0) {
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
-        if (unshare(CLONE_NEWNET) != 0)
+        if (isolated && unshare(CLONE_NEWNET) != 0)
             _exit(ISOLATION_UNAVAILABLE);
         body();
         std::cout.flush();
@@ -132,6 +134,18 @@ ProcessResult runIsolated(std::function<void()> const& body, int timeoutSeconds)
     close(outPipe[1]);
     close(errPipe[1]);
     return waitForChild(pid, outPipe[0], errPipe[0], timeoutSeconds);
+}
+
+}
+
+ProcessResult runIsolated(std::function<void()> const& body, int timeoutSeconds)
+{
+    return runForked(body, true, timeoutSeconds);
+}
+
+ProcessResult runInChild(std::function<void()> const& body, int timeoutSeconds)
+{
+    return runForked(body, false, timeoutSeconds);
 }
 
 ScriptedPeer::ScriptedPeer(std::function<void(int client)> script, int clients)

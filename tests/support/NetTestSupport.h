@@ -33,6 +33,9 @@ std::string readToClose(int fd, size_t maxBytes = 1 << 24);
 // output and exit status; exitCode 77 means the namespace could not be made.
 ProcessResult runIsolated(std::function<void()> const& body, int timeoutSeconds = 60);
 int const ISOLATION_UNAVAILABLE = 77;
+// Runs body in a child process on the machine's own network, so that a body
+// that hangs or crashes ends only the child (killed after timeoutSeconds).
+ProcessResult runInChild(std::function<void()> const& body, int timeoutSeconds = 60);
 
 // Listens on 127.0.0.1 at a free port; a thread accepts clients one after
 // the other (waiting at most 10 s for each) and runs the script on each,
