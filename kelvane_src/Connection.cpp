@@ -17,6 +17,18 @@
 
 namespace {
 int const CLOSED_SOCKET = -100;
+
+// A space or a control character would end the request line or a header
+// early and let the rest pass for lines of its own.
+bool fitsInRequestLine(std::string const& parText)
+{
+    for (char const c : parText) {
+        unsigned char const byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte == 0x7f)
+            return false;
+    }
+    return true;
+}
 }
 
 Connection::Connection(char const* parHostName, bool parIsIpAddress, int parPort,
@@ -156,6 +168,8 @@ std::string Connection::formEncode(std::string const& parText)
 std::string* Connection::getHTTPPage(char const* parPath, PostArgumentList* parPostArguments,
                                      bool parKeepAlive)
 {
+    if (!fitsInRequestLine(parPath) || !fitsInRequestLine(hostName))
+        return nullptr;
     // Made before sending, so that the time limit also bounds the sends.
     LineReceiver receiver(sock, NetworkLimits::clientReplyTimeoutMs(),
                           NetworkLimits::maxMessageBytes(), verbose);

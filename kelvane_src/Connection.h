@@ -34,7 +34,9 @@ public:
 
     // Sends a GET (null map) or a POST of the form-encoded arguments and
     // returns the reply with its headers removed (new, owned by the caller).
-    // Null when the reply was cut by its time limit or its size cap.
+    // Null when the reply was cut by its time limit or its size cap, and,
+    // with nothing sent, when the path or the host name holds a space or a
+    // control character.
     std::string* getHTTPPage(char const* parPath, PostArgumentList* parPostArguments,
                              bool parKeepAlive);
     // Sends the text line by line and a zero byte, then returns all the peer

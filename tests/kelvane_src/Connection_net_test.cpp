@@ -86,6 +86,41 @@ TEST(Connection, RequestsAreSentWithBareLineFeeds)
     }
 }
 
+TEST(Connection, PathOrHostWithALineEndOrASpaceIsRefusedBeforeSending)
+{
+    struct Case {
+        char const* host;
+        char const* path;
+    } const cases[] = {
+        {"127.0.0.1", "/a HTTP/1.0\nX-Injected: 1\n\nGET /second"},
+        {"127.0.0.1", "/a\r"},
+        {"127.0.0.1", "/a b"},
+        {"127.0.0.1", "/a\tb"},
+        {"127.0.0.1", "/a\x7f"},
+        // The address parser stops at white space and takes these.
+        {"127.0.0.1\nX-Injected-By-Host: 1", "/"},
+        {"127.0.0.1 x", "/"},
+    };
+    for (Case const& c : cases) {
+        std::string received = "(no client)";
+        ScriptedPeer peer([&](int client) {
+            received = testsupport::readUntil(client, "\n\n");
+            testsupport::sendAll(client, "HTTP/1.0 200 OK\r\n\r\nok\r\n");
+        });
+        std::unique_ptr<std::string> page;
+        {
+            std::string error;
+            Connection connection(c.host, true, peer.port(), error, false);
+            ASSERT_EQ("", error) << c.host;
+            connection.connectToServer();
+            page.reset(connection.getHTTPPage(c.path, nullptr, false));
+        }
+        peer.join();
+        EXPECT_FALSE(page) << c.host << " " << c.path;
+        EXPECT_EQ("", received) << c.host << " " << c.path;
+    }
+}
+
 TEST(Connection, ReplyBodyKeepsItsLineEndsWithOnlyTheHeadersRemoved)
 {
     struct Case {
