@@ -141,7 +141,7 @@ void Server::response(void* parSlot)
     if (verbose)
         std::cout << "Reading client message ... " << std::endl;
     LineReceiver receiver(client, NetworkLimits::serverReadTimeoutMs(),
-                          NetworkLimits::maxMessageBytes(), verbose);
+                          NetworkLimits::maxClientMessageBytes(), verbose);
     std::string message;
     for (std::string line; !(line = receiver.receiveLine()).empty();)
         message += line;

@@ -196,7 +196,8 @@ TEST_F(NetworkThreadTest, DestructionWaitsForThePendingPageAndANewInstanceMayFol
 TEST_F(NetworkThreadTest, UntakenPageIsReplacedByTheNextFetchEvenAFailedOne)
 {
     NetworkLimits::set(NetworkLimits::DEFAULT_SERVER_READ_TIMEOUT_MS, 200,
-                       NetworkLimits::DEFAULT_MAX_MESSAGE_BYTES);
+                       NetworkLimits::DEFAULT_MAX_CLIENT_MESSAGE_BYTES,
+                       NetworkLimits::DEFAULT_MAX_REPLY_BYTES);
     std::atomic<int> served{0};
     std::atomic<bool> done{false};
     testsupport::ScriptedPeer peer(

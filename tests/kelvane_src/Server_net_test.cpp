@@ -297,7 +297,8 @@ TEST_F(ServerTest, TwoServersEachServeTheirOwnClientsAndEndAlone)
 TEST_F(ServerTest, SilentClientLosesItsSlotWhenItsTimeIsUp)
 {
     NetworkLimits::set(200, NetworkLimits::DEFAULT_CLIENT_REPLY_TIMEOUT_MS,
-                       NetworkLimits::DEFAULT_MAX_MESSAGE_BYTES);
+                       NetworkLimits::DEFAULT_MAX_CLIENT_MESSAGE_BYTES,
+                       NetworkLimits::DEFAULT_MAX_REPLY_BYTES);
     std::unique_ptr<Server> server = start(1);
     int const silent = testsupport::connectLoopback(port);
     ASSERT_GE(silent, 0);
@@ -314,7 +315,8 @@ TEST_F(ServerTest, EndlessClientIsCutAtTheCap)
 {
     size_t const cap = 64 * 1024;
     NetworkLimits::set(NetworkLimits::DEFAULT_SERVER_READ_TIMEOUT_MS,
-                       NetworkLimits::DEFAULT_CLIENT_REPLY_TIMEOUT_MS, cap);
+                       NetworkLimits::DEFAULT_CLIENT_REPLY_TIMEOUT_MS, cap,
+                       NetworkLimits::DEFAULT_MAX_REPLY_BYTES);
     std::unique_ptr<Server> server = start(1);
     int const endless = testsupport::connectLoopback(port);
     ASSERT_GE(endless, 0);

@@ -182,6 +182,7 @@ namespace {
 char const PYTHON_SERVER[] = R"PY(
 import http.server, sys
 class Echo(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
     def answer(self, text):
         data = text.encode('latin-1')
         self.send_response(200)
@@ -190,6 +191,10 @@ class Echo(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
     def do_GET(self):
+        if self.path.startswith('/size/'):
+            size = int(self.path[6:])
+            self.answer((('x' * 63 + '\n') * (size // 64 + 1))[:size])
+            return
         self.answer('GET %s host=%s\n' % (self.path, self.headers.get('Host')))
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get('Content-Length', '0'))).decode('latin-1')

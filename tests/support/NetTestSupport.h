@@ -55,9 +55,11 @@ private:
     std::thread thread_;
 };
 
-// Python's http.server on 127.0.0.1, answering GET and POST with one line
-// that echoes the method, the path, the Host header, the content type and
-// the body. Port 0 picks a free one.
+// Python's http.server on 127.0.0.1 as an HTTP/1.1 server (it keeps the
+// connection open when asked to), answering GET and POST with one line that
+// echoes the method, the path, the Host header, the content type and the
+// body, and GET /size/N with an N-byte page of 64-byte lines of x. Every
+// reply has its Content-Length. Port 0 picks a free one.
 class PythonHttpServer {
 public:
     explicit PythonHttpServer(int port = 0);
