@@ -171,7 +171,7 @@ TEST(Connection, ReplyWithAContentLengthEndsThereWhileThePeerStaysOpen)
     } const cases[] = {
         {"keep-alive, no final line end", true,
          "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", "hello"},
-        {"bytes past the length are left unread", false,
+        {"bytes past the length are not part of the page", false,
          "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nhello\r\nEXTRA\r\n", "hello\r\n"},
         {"header name in any letter case, bare line feeds", true,
          "HTTP/1.1 200 OK\ncontent-LENGTH:3\n\nabcdef", "abc"},

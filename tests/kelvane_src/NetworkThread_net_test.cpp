@@ -68,7 +68,13 @@ void releaseSteps(int upTo)
 
 class NetworkThreadTest : public testing::Test {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        std::lock_guard<std::mutex> lock(stepMutex);
+        stepsReached = 0;
+        stepsReleased = 0;
+    }
     void TearDown() override
     {
         releaseSteps(INT_MAX);
@@ -115,11 +121,6 @@ TEST_F(NetworkThreadTest, PageStaysInProcessWhileTheThreadHandsItOver)
         testsupport::readUntil(client, "k=v%20w\n\n");
         testsupport::sendAll(client, "HTTP/1.0 200 OK\n\nfetched\n");
     });
-    {
-        std::lock_guard<std::mutex> lock(stepMutex);
-        stepsReached = 0;
-        stepsReleased = 0;
-    }
     NetworkThread::setStateChangeHook(holdStep);
     NetworkThread fetcher(&network, "127.0.0.1", peer.port(), POLL_US, false);
     fetcher.launchWebPageRequest("/p", &form);

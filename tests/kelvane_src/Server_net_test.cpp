@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -275,7 +274,8 @@ TEST_F(ServerTest, TwoServersEachServeTheirOwnClientsAndEndAlone)
                     std::unique_ptr<Server>(new Server(answerB, ports[1], PAUSE_US, 2, false))};
                 auto answer = [&](int i) {
                     std::string const reply = talk(ports[i], "x\n" + Z);
-                    return reply.substr(std::min(reply.size(), reply.find("\r\n\r\n") + 4));
+                    size_t const headerEnd = reply.find("\r\n\r\n");
+                    return headerEnd == std::string::npos ? reply : reply.substr(headerEnd + 4);
                 };
                 std::cout << answer(0) << answer(1) << std::flush;
                 int const ended = firstEndsFirst ? 0 : 1;
