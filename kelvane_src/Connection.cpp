@@ -6,6 +6,7 @@
 #include "Utils.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -17,6 +18,18 @@
 
 namespace {
 int const CLOSED_SOCKET = -100;
+
+// A space or a control character would end the request line or a header
+// early and let the rest pass for lines of its own.
+bool fitsInRequestLine(std::string const& parText)
+{
+    for (char const c : parText) {
+        unsigned char const byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte == 0x7f)
+            return false;
+    }
+    return true;
+}
 }
 
 Connection::Connection(char const* parHostName, bool parIsIpAddress, int parPort,
@@ -156,9 +169,11 @@ std::string Connection::formEncode(std::string const& parText)
 std::string* Connection::getHTTPPage(char const* parPath, PostArgumentList* parPostArguments,
                                      bool parKeepAlive)
 {
+    if (!fitsInRequestLine(parPath) || !fitsInRequestLine(hostName))
+        return nullptr;
     // Made before sending, so that the time limit also bounds the sends.
     LineReceiver receiver(sock, NetworkLimits::clientReplyTimeoutMs(),
-                          NetworkLimits::maxMessageBytes(), verbose);
+                          NetworkLimits::maxReplyBytes(), verbose);
     if (verbose)
         std::cout << "Sending ..." << std::endl;
     sendLine(sock, std::string(parPostArguments ? "POST " : "GET ") + parPath + " HTTP/1.0",
@@ -186,8 +201,20 @@ std::string* Connection::getHTTPPage(char const* parPath, PostArgumentList* parP
     std::string* const result = new std::string();
     bool inBody = false;
     bool chunked = false;
+    // A body of announced length ends with its last byte, so that a peer that
+    // keeps the connection open is not waited for.
+    bool hasLength = false;
+    size_t length = 0;
+    size_t bodyStart = 0;
     for (;;) {
-        std::string const line = receiver.receiveLine();
+        size_t left = SIZE_MAX;
+        if (inBody && hasLength) {
+            size_t const taken = receiver.getNbBytesReceived() - bodyStart;
+            if (taken >= length)
+                break;
+            left = length - taken;
+        }
+        std::string const line = receiver.receiveLine(left);
         if (line.empty())
             break;
         if (inBody) {
@@ -198,7 +225,12 @@ std::string* Connection::getHTTPPage(char const* parPath, PostArgumentList* parP
         } else if (line == "\r\n" || line == "\n") {
             if (chunked)
                 receiver.receiveLine();
+            // A chunked body's length is its chunks', whatever the header says.
+            hasLength = hasLength && !chunked;
             inBody = true;
+            bodyStart = receiver.getNbBytesReceived();
+        } else if (!hasLength) {
+            hasLength = readContentLength_(line, length);
         }
     }
     return endReply_(receiver, result);
@@ -207,7 +239,7 @@ std::string* Connection::getHTTPPage(char const* parPath, PostArgumentList* parP
 std::string* Connection::getSimplePage(char const* parText)
 {
     LineReceiver receiver(sock, NetworkLimits::clientReplyTimeoutMs(),
-                          NetworkLimits::maxMessageBytes(), verbose);
+                          NetworkLimits::maxReplyBytes(), verbose);
     if (verbose)
         std::cout << "Sending ..." << std::endl;
     std::string const text(parText);
@@ -223,6 +255,36 @@ std::string* Connection::getSimplePage(char const* parText)
     for (std::string line; !(line = receiver.receiveLine()).empty();)
         *result += line;
     return endReply_(receiver, result);
+}
+
+bool Connection::readContentLength_(std::string const& parLine, size_t& parLength)
+{
+    static char const name[] = "content-length:";
+    size_t const nameLength = sizeof(name) - 1;
+    if (parLine.size() <= nameLength)
+        return false;
+    for (size_t i = 0; i < nameLength; ++i)
+        if (std::tolower(static_cast<unsigned char>(parLine[i])) != name[i])
+            return false;
+    size_t i = nameLength;
+    while (i < parLine.size() && (parLine[i] == ' ' || parLine[i] == '\t'))
+        ++i;
+    size_t const digits = i;
+    size_t value = 0;
+    for (; i < parLine.size() && parLine[i] >= '0' && parLine[i] <= '9'; ++i) {
+        if (value > (SIZE_MAX - 9) / 10)
+            return false;
+        value = value * 10 + static_cast<size_t>(parLine[i] - '0');
+    }
+    if (i == digits)
+        return false;
+    while (i < parLine.size() && (parLine[i] == ' ' || parLine[i] == '\t'))
+        ++i;
+    std::string const end = parLine.substr(i);
+    if (end != "\r\n" && end != "\n")
+        return false;
+    parLength = value;
+    return true;
 }
 
 std::string* Connection::endReply_(LineReceiver const& parReceiver, std::string* parReply) const

@@ -34,7 +34,11 @@ public:
 
     // Sends a GET (null map) or a POST of the form-encoded arguments and
     // returns the reply with its headers removed (new, owned by the caller).
-    // Null when the reply was cut by its time limit or its size cap.
+    // A reply with a Content-Length ends after that many body bytes, even
+    // while the peer keeps the connection open; any other ends at the close.
+    // Null when the reply was cut by its time limit or its size cap, and,
+    // with nothing sent, when the path or the host name holds a space or a
+    // control character.
     std::string* getHTTPPage(char const* parPath, PostArgumentList* parPostArguments,
                              bool parKeepAlive);
     // Sends the text line by line and a zero byte, then returns all the peer
@@ -50,6 +54,9 @@ public:
     static std::string formEncode(std::string const& parText);
 
 private:
+    // True with the value when the header line is a readable Content-Length
+    // (its name in any letter case).
+    static bool readContentLength_(std::string const& parLine, size_t& parLength);
     // Takes the reply read so far; a reply cut by its time limit or its cap
     // is no page: it is deleted and null comes back.
     std::string* endReply_(LineReceiver const& parReceiver, std::string* parReply) const;

@@ -1,5 +1,6 @@
 #include "LineReceiver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <sys/socket.h>
@@ -22,11 +23,12 @@ LineReceiver::LineReceiver(int parSocket, int parTimeoutMs, size_t parMaxBytes, 
 // Bytes are looked at before they are taken, and only up to the end of the
 // line are taken: what follows stays in the socket for the next call, as if
 // the line had been read one byte at a time, at two calls per line.
-std::string LineReceiver::receiveLine()
+std::string LineReceiver::receiveLine(size_t parMaxBytes)
 {
     std::string line;
     char buffer[4096];
-    while (!cut) {
+    size_t left = parMaxBytes;
+    while (!cut && left > 0) {
         ssize_t const available = recv(socket, buffer, sizeof(buffer), MSG_PEEK);
         if (available < 0 && errno == EINTR)
             continue;
@@ -38,7 +40,7 @@ std::string LineReceiver::receiveLine()
             return std::string();
         if (available == 0)
             return line;
-        size_t wanted = static_cast<size_t>(available);
+        size_t wanted = std::min(static_cast<size_t>(available), left);
         for (size_t i = 0; i < wanted; ++i)
             if (buffer[i] == '\n' || buffer[i] == '\0')
                 wanted = i + 1;
@@ -46,6 +48,7 @@ std::string LineReceiver::receiveLine()
         if (taken <= 0)
             return taken == 0 ? line : std::string();
         received += static_cast<size_t>(taken);
+        left -= static_cast<size_t>(taken);
         if (received > maxBytes) {
             cut = true;
             return std::string();
@@ -62,5 +65,5 @@ std::string LineReceiver::receiveLine()
             }
         }
     }
-    return std::string();
+    return cut ? std::string() : line;
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class LineReceiver {
@@ -19,7 +20,11 @@ public:
     // zero byte is consumed); what was read when the peer closed. Empty at
     // the end of the stream, on a zero byte at the start of a line, on a
     // receive error (the partial line is dropped) and once the exchange is cut.
-    std::string receiveLine();
+    // At most parMaxBytes bytes are taken: a line may end there, short of its
+    // line feed, and the bytes after it stay in the socket.
+    std::string receiveLine(size_t parMaxBytes = SIZE_MAX);
+    // Every byte taken from the socket so far, zero bytes included.
+    size_t getNbBytesReceived() const { return received; }
     // True once the deadline passed or the cap was exceeded: the exchange is
     // incomplete and its lines must not be taken for the whole.
     bool isCut() const { return cut; }

@@ -10,11 +10,14 @@
 #include <pthread.h>
 
 namespace {
-// The hand-over: the owner writes page and postArguments before it sets
-// isPageRequired; the thread writes result before it sets isWebPageArrived.
+// One state for the request, changed in one atomic step each time, so that
+// every observer sees a page in process from the launch until it is taken.
+// Only the owner moves it out of IDLE and ARRIVED, only the thread out of
+// PENDING. The hand-over: the owner writes page and postArguments before it
+// stores PENDING; the thread writes result before it stores ARRIVED.
+enum RequestState { IDLE, PENDING, ARRIVED };
 std::atomic<bool> uniqueInstance{false};
-std::atomic<bool> isPageRequired{false};
-std::atomic<bool> isWebPageArrived{false};
+std::atomic<RequestState> requestState{IDLE};
 std::string* result = nullptr;
 // Never destroyed: a fatal report exits the process, running the static
 // destructors, while the thread may still be reading these.
@@ -26,12 +29,19 @@ int sleepTimeMs = 100; // microseconds, despite the name: handed to Thread::uSle
 bool verbose = false;
 Network* network = nullptr; // lent by the owner
 pthread_t fetchThread;
+std::atomic<void (*)()> stateChangeHook{nullptr};
+
+void stateChanged()
+{
+    if (void (*const hook)() = stateChangeHook)
+        hook();
+}
 
 void* fetchLoop(void*)
 {
     while (uniqueInstance) {
         Thread::uSleep(sleepTimeMs);
-        if (!isPageRequired)
+        if (requestState != PENDING)
             continue;
         Connection* const connection =
             network->createConnection(hostName.c_str(), false, port, false, verbose);
@@ -41,8 +51,8 @@ void* fetchLoop(void*)
             connection->unconnect();
             delete connection;
         }
-        isPageRequired = false;
-        isWebPageArrived = true;
+        requestState = ARRIVED;
+        stateChanged();
     }
     return nullptr;
 }
@@ -65,13 +75,13 @@ NetworkThread::~NetworkThread()
 {
     if (verbose)
         std::cout << "Closing NetworkThread ..." << std::flush;
-    while (isPageRequired)
+    while (requestState == PENDING)
         Thread::uSleep(NetworkLimits::DESTRUCTION_POLL_MICROSECONDS);
     uniqueInstance = false;
     // Once joined, the thread has published everything it fetched, and a new
     // instance can't meet it.
     Thread::joinThread(fetchThread);
-    if (isWebPageArrived) {
+    if (requestState == ARRIVED) {
         std::string* const lastPage = getLastWebPage();
         ASSERT_ALWAYS(lastPage != NULL);
         delete lastPage;
@@ -83,32 +93,38 @@ NetworkThread::~NetworkThread()
 void NetworkThread::launchWebPageRequest(char const* parPage,
                                          Connection::PostArgumentList* parPostArguments)
 {
+    bool const isPageRequired = requestState == PENDING;
     ASSERT_ALWAYS_MSG(!isPageRequired, "NetworkThread: another page has already been requested");
     page = parPage;
     postArguments = *parPostArguments;
-    isWebPageArrived = false;
     // Drop an arrived page nobody took, so that neither it leaks nor a failed
     // fetch hands it over as its own.
     delete result;
     result = nullptr;
-    isPageRequired = true;
+    requestState = PENDING;
 }
 
 bool NetworkThread::isThereWebPageInProcess() const
 {
-    return isPageRequired || isWebPageArrived;
+    return requestState != IDLE;
 }
 
 bool NetworkThread::hasWebPageArrived() const
 {
-    return isWebPageArrived;
+    return requestState == ARRIVED;
 }
 
 std::string* NetworkThread::getLastWebPage()
 {
+    bool const isWebPageArrived = requestState == ARRIVED;
     ASSERT_ALWAYS_MSG(isWebPageArrived, "NetworkThread: page has not already arrived");
     std::string* const lastPage = result;
     result = nullptr;
-    isWebPageArrived = false;
+    requestState = IDLE;
     return lastPage;
+}
+
+void NetworkThread::setStateChangeHook(void (*parHook)())
+{
+    stateChangeHook = parHook;
 }

@@ -1,7 +1,7 @@
 // Fetches one web page at a time from a fixed host and port on a background
 // thread, so that a frame loop can ask for a page and poll for it. At most one
 // instance exists; its state is the file's own, shared with the thread through
-// atomic flags. Owns the thread and the fetched page until it is taken.
+// one atomic request state. Owns the thread and the fetched page until it is taken.
 #ifndef KELVANE_NETWORKTHREAD_H
 #define KELVANE_NETWORKTHREAD_H
 
@@ -30,6 +30,11 @@ public:
     bool hasWebPageArrived() const;
     // The arrived page, now the caller's; null when the fetch failed.
     std::string* getLastWebPage();
+
+    // For tests: the fetch thread calls the hook right after each change it
+    // makes to the request's state, so a test can hold it there. Null (the
+    // default) calls nothing.
+    static void setStateChangeHook(void (*parHook)());
 };
 
 #endif

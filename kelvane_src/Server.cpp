@@ -16,8 +16,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-Server* handleSignalObject = nullptr;
-
 Server::Server(std::string* (*parHandler)(char const*), int parPort, int parSleepMicroseconds,
                int parMaxClients, bool parVerbose)
     : arg(nullptr), stopRequested(false), workEnded(false), verbose(parVerbose),
@@ -31,16 +29,18 @@ Server::Server(std::string* (*parHandler)(char const*), int parPort, int parSlee
     arg->address.sin_port = htons(static_cast<uint16_t>(parPort));
     arg->address.sin_addr.s_addr = htonl(INADDR_ANY);
     arg->addressLength = sizeof(sockaddr_in);
+    arg->server = this;
     arg->listenSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_ALWAYS_MSG(arg->listenSocket >= 0, "cannot create listen socket");
     fcntl(arg->listenSocket, F_SETFL, O_NONBLOCK);
     bind2(arg->listenSocket, reinterpret_cast<sockaddr const*>(&arg->address), arg->addressLength);
     if (listen(arg->listenSocket, maxClients) != 0)
         FATAL_ERROR("pb on listen for Server");
-    slots = new std::atomic<int>[maxClients > 0 ? maxClients : 1];
-    for (int i = 0; i < maxClients; ++i)
-        slots[i] = -1;
-    handleSignalObject = this;
+    slots = new ClientSlot[maxClients > 0 ? maxClients : 1];
+    for (int i = 0; i < maxClients; ++i) {
+        slots[i].server = this;
+        slots[i].socket = -1;
+    }
     acceptThread = Thread::createJoinableThread(serverWorkWrapper, arg);
     if (verbose)
         std::cout << "done." << std::endl;
@@ -59,15 +59,13 @@ Server::~Server()
     close(arg->listenSocket);
     delete arg;
     delete[] slots;
-    if (handleSignalObject == this)
-        handleSignalObject = nullptr;
     if (verbose)
         std::cout << "done." << std::endl;
 }
 
 void* serverWorkWrapper(void* parArg)
 {
-    Server* const server = handleSignalObject;
+    Server* const server = static_cast<ServerListenArgument*>(parArg)->server;
     server->work(parArg);
     server->markWorkEnded_();
     return nullptr;
@@ -75,7 +73,7 @@ void* serverWorkWrapper(void* parArg)
 
 void* serverResponseWrapper(void* parSlot)
 {
-    handleSignalObject->response(parSlot);
+    static_cast<Server::ClientSlot*>(parSlot)->server->response(parSlot);
     return nullptr;
 }
 
@@ -106,7 +104,7 @@ void Server::work(void* parArg)
         int freeSlot = -1;
         while (freeSlot < 0) {
             for (int i = 0; i < maxClients && freeSlot < 0; ++i)
-                if (slots[i] == -1)
+                if (slots[i].socket == -1)
                     freeSlot = i;
             if (freeSlot >= 0)
                 break;
@@ -130,7 +128,7 @@ void Server::work(void* parArg)
         if (verbose)
             std::cout << "Accepting client ..." << "creating a new thread (" << freeSlot << ")."
                       << std::endl;
-        slots[freeSlot] = client;
+        slots[freeSlot].socket = client;
         nbClients += 1;
         Thread::createThread(serverResponseWrapper, &slots[freeSlot]);
     }
@@ -138,12 +136,12 @@ void Server::work(void* parArg)
 
 void Server::response(void* parSlot)
 {
-    std::atomic<int>* const slot = static_cast<std::atomic<int>*>(parSlot);
-    int const client = *slot;
+    ClientSlot* const slot = static_cast<ClientSlot*>(parSlot);
+    int const client = slot->socket;
     if (verbose)
         std::cout << "Reading client message ... " << std::endl;
     LineReceiver receiver(client, NetworkLimits::serverReadTimeoutMs(),
-                          NetworkLimits::maxMessageBytes(), verbose);
+                          NetworkLimits::maxClientMessageBytes(), verbose);
     std::string message;
     for (std::string line; !(line = receiver.receiveLine()).empty();)
         message += line;
@@ -163,7 +161,7 @@ void Server::response(void* parSlot)
             std::cout << "done." << std::endl;
     }
     close(client);
-    *slot = -1;
+    slot->socket = -1;
     if (verbose)
         std::cout << "done." << std::endl;
     nbClients -= 1;

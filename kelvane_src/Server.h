@@ -11,11 +11,15 @@
 #include <pthread.h>
 #include <string>
 
-// The listening socket and its address, handed to the accept thread.
+class Server;
+
+// The listening socket and its address, handed to the accept thread with the
+// server it accepts for.
 struct ServerListenArgument {
     sockaddr_in address;
     int listenSocket;
     socklen_t addressLength;
+    Server* server;
 };
 
 class Server {
@@ -32,9 +36,16 @@ public:
     Server(Server const&) = delete;
     Server& operator=(Server const&) = delete;
 
+    // One client's socket (-1 while the slot is free), handed to the
+    // client's thread with the server that serves it.
+    struct ClientSlot {
+        Server* server;
+        std::atomic<int> socket;
+    };
+
     // The accept loop, run by the accept thread.
     void work(void* parArg);
-    // One client's exchange, run by its thread; parSlot is its client slot.
+    // One client's exchange, run by its thread; parSlot is its ClientSlot.
     void response(void* parSlot);
     void markWorkEnded_() { workEnded = true; }
 
@@ -47,15 +58,11 @@ private:
     int maxClients;
     std::string* (*handler)(char const*);
     std::atomic<int> nbClients;
-    // One socket per client slot, -1 when free. Owned here rather than by the
-    // accept loop, so it outlives every client thread that frees its slot.
-    std::atomic<int>* slots;
+    // Owned here rather than by the accept loop, so they outlive every client
+    // thread that frees its slot.
+    ClientSlot* slots;
     pthread_t acceptThread;
 };
-
-// The most recently constructed server: the thread entry points reach their
-// server through it, so one server runs at a time.
-extern Server* handleSignalObject;
 
 void* serverWorkWrapper(void* parArg);
 void* serverResponseWrapper(void* parSlot);

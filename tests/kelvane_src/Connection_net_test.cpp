@@ -86,6 +86,41 @@ TEST(Connection, RequestsAreSentWithBareLineFeeds)
     }
 }
 
+TEST(Connection, PathOrHostWithALineEndOrASpaceIsRefusedBeforeSending)
+{
+    struct Case {
+        char const* host;
+        char const* path;
+    } const cases[] = {
+        {"127.0.0.1", "/a HTTP/1.0\nX-Injected: 1\n\nGET /second"},
+        {"127.0.0.1", "/a\r"},
+        {"127.0.0.1", "/a b"},
+        {"127.0.0.1", "/a\tb"},
+        {"127.0.0.1", "/a\x7f"},
+        // The address parser stops at white space and takes these.
+        {"127.0.0.1\nX-Injected-By-Host: 1", "/"},
+        {"127.0.0.1 x", "/"},
+    };
+    for (Case const& c : cases) {
+        std::string received = "(no client)";
+        ScriptedPeer peer([&](int client) {
+            received = testsupport::readUntil(client, "\n\n");
+            testsupport::sendAll(client, "HTTP/1.0 200 OK\r\n\r\nok\r\n");
+        });
+        std::unique_ptr<std::string> page;
+        {
+            std::string error;
+            Connection connection(c.host, true, peer.port(), error, false);
+            ASSERT_EQ("", error) << c.host;
+            connection.connectToServer();
+            page.reset(connection.getHTTPPage(c.path, nullptr, false));
+        }
+        peer.join();
+        EXPECT_FALSE(page) << c.host << " " << c.path;
+        EXPECT_EQ("", received) << c.host << " " << c.path;
+    }
+}
+
 TEST(Connection, ReplyBodyKeepsItsLineEndsWithOnlyTheHeadersRemoved)
 {
     struct Case {
@@ -110,11 +145,58 @@ TEST(Connection, ReplyBodyKeepsItsLineEndsWithOnlyTheHeadersRemoved)
         {"a zero byte at the start of a line ends the reply",
          "HTTP/1.0 200 OK\r\n\r\nab\n" + Z + "cd\n", "ab\n"},
         {"headers only", "HTTP/1.0 204 No Content\r\n\r\n", ""},
+        {"an unreadable length is ignored",
+         "HTTP/1.0 200 OK\r\nContent-Length: 5x\r\n\r\nhello world\r\n", "hello world\r\n"},
+        {"a length is ignored for a chunked body",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "5\r\nhello\r\n0\r\n\r\n",
+         "hello\r\n0\r\n\r\n"},
+        {"a body cut short by the close is what arrived",
+         "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nhello\r\n", "hello\r\n"},
     };
     for (auto const& c : cases) {
         Exchange const exchange = fetch("/", nullptr, false, "\n\n", c.reply);
         ASSERT_TRUE(exchange.page) << c.what;
         EXPECT_EQ(c.body, *exchange.page) << c.what;
+    }
+}
+
+TEST(Connection, ReplyWithAContentLengthEndsThereWhileThePeerStaysOpen)
+{
+    struct Case {
+        char const* what;
+        bool keepAlive;
+        std::string reply;
+        std::string body;
+    } const cases[] = {
+        {"keep-alive, no final line end", true,
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", "hello"},
+        {"bytes past the length are not part of the page", false,
+         "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nhello\r\nEXTRA\r\n", "hello\r\n"},
+        {"header name in any letter case, bare line feeds", true,
+         "HTTP/1.1 200 OK\ncontent-LENGTH:3\n\nabcdef", "abc"},
+        {"empty body", true, "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n", ""},
+        {"a zero byte inside a line is counted", true,
+         "HTTP/1.1 200 OK\r\nContent-Length:  4 \r\n\r\nab" + Z + "crest", "abc"},
+    };
+    for (Case const& c : cases) {
+        std::atomic<bool> returned{false};
+        bool openUntilReturned = false;
+        ScriptedPeer peer([&](int client) {
+            testsupport::readUntil(client, "\n\n");
+            testsupport::sendAll(client, c.reply);
+            // Holds the connection open until the client has its page.
+            for (int i = 0; i < 2000 && !returned; ++i)
+                usleep(10000);
+            openUntilReturned = returned;
+        });
+        std::unique_ptr<std::string> page(
+            connectedTo(peer.port())->getHTTPPage("/", nullptr, c.keepAlive));
+        returned = true;
+        peer.join();
+        EXPECT_TRUE(openUntilReturned) << c.what;
+        ASSERT_TRUE(page) << c.what;
+        EXPECT_EQ(c.body, *page) << c.what;
     }
 }
 
@@ -250,7 +332,8 @@ protected:
 TEST_F(ConnectionLimits, SilentPeerFailsTheFetchOnceTheReplyTimesOut)
 {
     NetworkLimits::set(NetworkLimits::DEFAULT_SERVER_READ_TIMEOUT_MS, 200,
-                       NetworkLimits::DEFAULT_MAX_MESSAGE_BYTES);
+                       NetworkLimits::DEFAULT_MAX_CLIENT_MESSAGE_BYTES,
+                       NetworkLimits::DEFAULT_MAX_REPLY_BYTES);
     std::atomic<bool> clientDone{false};
     ScriptedPeer peer([&](int client) {
         testsupport::readUntil(client, "\n\n");
@@ -270,7 +353,8 @@ TEST_F(ConnectionLimits, EndlessReplyFailsTheFetchAtTheCap)
 {
     size_t const cap = 64 * 1024;
     NetworkLimits::set(NetworkLimits::DEFAULT_SERVER_READ_TIMEOUT_MS,
-                       NetworkLimits::DEFAULT_CLIENT_REPLY_TIMEOUT_MS, cap);
+                       NetworkLimits::DEFAULT_CLIENT_REPLY_TIMEOUT_MS,
+                       NetworkLimits::DEFAULT_MAX_CLIENT_MESSAGE_BYTES, cap);
     size_t sent = 0;
     ScriptedPeer peer([&](int client) {
         testsupport::readUntil(client, Z);

@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -34,10 +37,50 @@ bool waitFor(std::atomic<bool> const& flag)
     return flag;
 }
 
+// Holds the fetch thread at each change of state it makes, until the test
+// lets it go (10 s at most).
+std::mutex stepMutex;
+std::condition_variable stepChanged;
+int stepsReached = 0;
+int stepsReleased = 0;
+
+void holdStep()
+{
+    std::unique_lock<std::mutex> lock(stepMutex);
+    int const step = ++stepsReached;
+    stepChanged.notify_all();
+    stepChanged.wait_for(lock, std::chrono::seconds(10), [step] { return stepsReleased >= step; });
+}
+
+bool waitForStep(int step)
+{
+    std::unique_lock<std::mutex> lock(stepMutex);
+    return stepChanged.wait_for(lock, std::chrono::seconds(10),
+                                [step] { return stepsReached >= step; });
+}
+
+void releaseSteps(int upTo)
+{
+    std::lock_guard<std::mutex> lock(stepMutex);
+    stepsReleased = upTo;
+    stepChanged.notify_all();
+}
+
 class NetworkThreadTest : public testing::Test {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-    void TearDown() override { NetworkLimits::restoreDefaults(); }
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        std::lock_guard<std::mutex> lock(stepMutex);
+        stepsReached = 0;
+        stepsReleased = 0;
+    }
+    void TearDown() override
+    {
+        releaseSteps(INT_MAX);
+        NetworkThread::setStateChangeHook(nullptr);
+        NetworkLimits::restoreDefaults();
+    }
     Network network;
     Connection::PostArgumentList form{{"k", "v w"}};
 };
@@ -70,6 +113,28 @@ TEST_F(NetworkThreadTest, FetchesAPostOfTheRequestInTheBackground)
         ASSERT_TRUE(page);
         EXPECT_EQ(c.body, *page);
     }
+}
+
+TEST_F(NetworkThreadTest, PageStaysInProcessWhileTheThreadHandsItOver)
+{
+    testsupport::ScriptedPeer peer([](int client) {
+        testsupport::readUntil(client, "k=v%20w\n\n");
+        testsupport::sendAll(client, "HTTP/1.0 200 OK\n\nfetched\n");
+    });
+    NetworkThread::setStateChangeHook(holdStep);
+    NetworkThread fetcher(&network, "127.0.0.1", peer.port(), POLL_US, false);
+    fetcher.launchWebPageRequest("/p", &form);
+    // The thread's first change after the fetch: an owner that launches
+    // whenever nothing is in process must not find room for a new request
+    // here, or the page just fetched would be thrown away.
+    ASSERT_TRUE(waitForStep(1));
+    EXPECT_TRUE(fetcher.isThereWebPageInProcess());
+    EXPECT_TRUE(fetcher.hasWebPageArrived());
+    releaseSteps(INT_MAX);
+    ASSERT_TRUE(waitForPage(fetcher));
+    std::unique_ptr<std::string> page(fetcher.getLastWebPage());
+    ASSERT_TRUE(page);
+    EXPECT_EQ("fetched\n", *page);
 }
 
 TEST_F(NetworkThreadTest, MisuseEndsWithTheFatalReport)
@@ -132,7 +197,8 @@ TEST_F(NetworkThreadTest, DestructionWaitsForThePendingPageAndANewInstanceMayFol
 TEST_F(NetworkThreadTest, UntakenPageIsReplacedByTheNextFetchEvenAFailedOne)
 {
     NetworkLimits::set(NetworkLimits::DEFAULT_SERVER_READ_TIMEOUT_MS, 200,
-                       NetworkLimits::DEFAULT_MAX_MESSAGE_BYTES);
+                       NetworkLimits::DEFAULT_MAX_CLIENT_MESSAGE_BYTES,
+                       NetworkLimits::DEFAULT_MAX_REPLY_BYTES);
     std::atomic<int> served{0};
     std::atomic<bool> done{false};
     testsupport::ScriptedPeer peer(

@@ -42,6 +42,40 @@ TEST(Network, ConnectionsFetchFromARealHttpServer)
     }
 }
 
+TEST(Network, RealHttp11PeerRepliesEndAtTheirLength)
+{
+    testsupport::PythonHttpServer python;
+    ASSERT_TRUE(python.started());
+    Network network;
+    // Larger than the cap on a client's message to the small server.
+    size_t const bigSize = 5 * 1000 * 1000;
+    std::string big;
+    while (big.size() < bigSize)
+        big += std::string(63, 'x') + "\n";
+    big.resize(bigSize);
+    struct Case {
+        std::string path;
+        bool keepAlive;
+        std::string body;
+    } const cases[] = {
+        // The server keeps the connection open: the page ends at its length.
+        {"/k", true, "GET /k host=127.0.0.1\n"},
+        {"/size/" + std::to_string(bigSize), false, big},
+        {"/size/" + std::to_string(bigSize), true, big},
+    };
+    for (auto const& c : cases) {
+        std::unique_ptr<Connection> connection(
+            network.createConnection("127.0.0.1", true, python.port(), true, false));
+        ASSERT_TRUE(connection);
+        connection->connectToServer();
+        std::unique_ptr<std::string> page(
+            connection->getHTTPPage(c.path.c_str(), nullptr, c.keepAlive));
+        ASSERT_TRUE(page) << c.path << " keep-alive " << c.keepAlive;
+        EXPECT_TRUE(*page == c.body) << c.path << " keep-alive " << c.keepAlive << ": "
+                                     << page->size() << " bytes";
+    }
+}
+
 TEST(Network, UnresolvedConnectionIsNullOrTheFatalReport)
 {
     Network network;

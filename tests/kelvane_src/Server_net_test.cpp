@@ -140,6 +140,26 @@ TEST_F(ServerTest, CurlGetsAValidHttpReply)
     EXPECT_EQ(body, testsupport::readFile("page"));
 }
 
+TEST_F(ServerTest, VerboseServerTellsEachStep)
+{
+    testing::internal::CaptureStdout();
+    {
+        std::unique_ptr<Server> server(new Server(echo, port, PAUSE_US, 2, true));
+        EXPECT_EQ(replyFor("echo:hi\n") + Z, talk(port, "hi\n" + Z));
+    }
+    std::string const out = testing::internal::GetCapturedStdout();
+    std::string const exchange = "Creating server ...done.\n"
+                                 "Accepting client ...creating a new thread (0).\n"
+                                 "Reading client message ... \n"
+                                 "readLine: hi\n"
+                                 "   Responding to client ... done.\n";
+    // The client thread's last line may come before or after the destructor
+    // starts its own.
+    EXPECT_TRUE(out == exchange + "done.\nClosing server ...done.\n" ||
+                out == exchange + "Closing server ...done.\ndone.\n")
+        << out;
+}
+
 TEST_F(ServerTest, WithOneSlotASecondClientWaitsForTheFirst)
 {
     std::unique_ptr<Server> server = start(1);
@@ -231,12 +251,54 @@ TEST_F(ServerTest, DestructionWaitsForTheClientsInProgress)
         EXPECT_EQ(replyFor("echo:c\n") + Z, reply);
 }
 
+std::string* answerA(char const*)
+{
+    return new std::string("A");
+}
+
+std::string* answerB(char const*)
+{
+    return new std::string("B");
+}
+
+TEST_F(ServerTest, TwoServersEachServeTheirOwnClientsAndEndAlone)
+{
+    for (bool firstEndsFirst : {true, false}) {
+        // In a child: a server reaching another's clients hangs or crashes.
+        testsupport::ProcessResult const child = testsupport::runInChild(
+            [firstEndsFirst] {
+                int const ports[2] = {testsupport::freeLoopbackPort(),
+                                      testsupport::freeLoopbackPort()};
+                std::unique_ptr<Server> servers[2] = {
+                    std::unique_ptr<Server>(new Server(answerA, ports[0], PAUSE_US, 2, false)),
+                    std::unique_ptr<Server>(new Server(answerB, ports[1], PAUSE_US, 2, false))};
+                auto answer = [&](int i) {
+                    std::string const reply = talk(ports[i], "x\n" + Z);
+                    size_t const headerEnd = reply.find("\r\n\r\n");
+                    return headerEnd == std::string::npos ? reply : reply.substr(headerEnd + 4);
+                };
+                std::cout << answer(0) << answer(1) << std::flush;
+                int const ended = firstEndsFirst ? 0 : 1;
+                servers[ended].reset();
+                std::cout << " ended " << ended << ", " << answer(1 - ended) << std::flush;
+                servers[1 - ended].reset();
+                std::cout << ", both ended";
+            },
+            60);
+        std::string const A = "A" + Z, B = "B" + Z;
+        EXPECT_EQ(0, child.exitCode) << child.err;
+        EXPECT_EQ(A + B + (firstEndsFirst ? " ended 0, " + B : " ended 1, " + A) + ", both ended",
+                  child.out);
+    }
+}
+
 // ---- misbehaving clients ----
 
 TEST_F(ServerTest, SilentClientLosesItsSlotWhenItsTimeIsUp)
 {
     NetworkLimits::set(200, NetworkLimits::DEFAULT_CLIENT_REPLY_TIMEOUT_MS,
-                       NetworkLimits::DEFAULT_MAX_MESSAGE_BYTES);
+                       NetworkLimits::DEFAULT_MAX_CLIENT_MESSAGE_BYTES,
+                       NetworkLimits::DEFAULT_MAX_REPLY_BYTES);
     std::unique_ptr<Server> server = start(1);
     int const silent = testsupport::connectLoopback(port);
     ASSERT_GE(silent, 0);
@@ -253,7 +315,8 @@ TEST_F(ServerTest, EndlessClientIsCutAtTheCap)
 {
     size_t const cap = 64 * 1024;
     NetworkLimits::set(NetworkLimits::DEFAULT_SERVER_READ_TIMEOUT_MS,
-                       NetworkLimits::DEFAULT_CLIENT_REPLY_TIMEOUT_MS, cap);
+                       NetworkLimits::DEFAULT_CLIENT_REPLY_TIMEOUT_MS, cap,
+                       NetworkLimits::DEFAULT_MAX_REPLY_BYTES);
     std::unique_ptr<Server> server = start(1);
     int const endless = testsupport::connectLoopback(port);
     ASSERT_GE(endless, 0);

@@ -110,7 +110,9 @@ std::string readToClose(int fd, size_t maxBytes)
     return bytes;
 }
 
-ProcessResult runIsolated(std::function<void()> const& body, int timeoutSeconds)
+namespace {
+
+ProcessResult runForked(std::function<void()> const& body, bool isolated, int timeoutSeconds)
 {
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
@@ -121,7 +123,7 @@ ProcessResult runIsolated(std::function<void()> const& body, int timeoutSeconds)
     if (pid == 0) {
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
-        if (unshare(CLONE_NEWNET) != 0)
+        if (isolated && unshare(CLONE_NEWNET) != 0)
             _exit(ISOLATION_UNAVAILABLE);
         body();
         std::cout.flush();
@@ -132,6 +134,18 @@ ProcessResult runIsolated(std::function<void()> const& body, int timeoutSeconds)
     close(outPipe[1]);
     close(errPipe[1]);
     return waitForChild(pid, outPipe[0], errPipe[0], timeoutSeconds);
+}
+
+}
+
+ProcessResult runIsolated(std::function<void()> const& body, int timeoutSeconds)
+{
+    return runForked(body, true, timeoutSeconds);
+}
+
+ProcessResult runInChild(std::function<void()> const& body, int timeoutSeconds)
+{
+    return runForked(body, false, timeoutSeconds);
 }
 
 ScriptedPeer::ScriptedPeer(std::function<void(int client)> script, int clients)
@@ -168,6 +182,7 @@ namespace {
 char const PYTHON_SERVER[] = R"PY(
 import http.server, sys
 class Echo(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
     def answer(self, text):
         data = text.encode('latin-1')
         self.send_response(200)
@@ -176,6 +191,10 @@ class Echo(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
     def do_GET(self):
+        if self.path.startswith('/size/'):
+            size = int(self.path[6:])
+            self.answer((('x' * 63 + '\n') * (size // 64 + 1))[:size])
+            return
         self.answer('GET %s host=%s\n' % (self.path, self.headers.get('Host')))
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get('Content-Length', '0'))).decode('latin-1')

@@ -33,6 +33,9 @@ std::string readToClose(int fd, size_t maxBytes = 1 << 24);
 // output and exit status; exitCode 77 means the namespace could not be made.
 ProcessResult runIsolated(std::function<void()> const& body, int timeoutSeconds = 60);
 int const ISOLATION_UNAVAILABLE = 77;
+// Runs body in a child process on the machine's own network, so that a body
+// that hangs or crashes ends only the child (killed after timeoutSeconds).
+ProcessResult runInChild(std::function<void()> const& body, int timeoutSeconds = 60);
 
 // Listens on 127.0.0.1 at a free port; a thread accepts clients one after
 // the other (waiting at most 10 s for each) and runs the script on each,
@@ -52,9 +55,11 @@ private:
     std::thread thread_;
 };
 
-// Python's http.server on 127.0.0.1, answering GET and POST with one line
-// that echoes the method, the path, the Host header, the content type and
-// the body. Port 0 picks a free one.
+// Python's http.server on 127.0.0.1 as an HTTP/1.1 server (it keeps the
+// connection open when asked to), answering GET and POST with one line that
+// echoes the method, the path, the Host header, the content type and the
+// body, and GET /size/N with an N-byte page of 64-byte lines of x. Every
+// reply has its Content-Length. Port 0 picks a free one.
 class PythonHttpServer {
 public:
     explicit PythonHttpServer(int port = 0);
