@@ -707,32 +707,50 @@ TEST_F(EditorTest, DialogModifiesOnlyATypeThatStillExistsWithPicturesThatExist)
     EXPECT_EQ("a.png", typeTopName(0));
     EXPECT_FALSE(world->getCubeType(1)->isCollidable);
 
-    // The last type is removed through the menu while its dialog is open.
-    hold(KEY_F3);
-    press(PAGE_UP);
-    press('m');
-    hold(KEY_F3, false);
+    // The menus stay usable while the dialog is open: the commit changes the
+    // type current at that moment.
+    cubefixtures::writeFacePictures("c.png", Rgb(40, 40, 200), Rgb(10, 10, 10));
+    auto openMenuBox = [this](int entry) {
+        if (!editor->getEditorBoxes().empty()) {
+            EditorBox const* top = editor->getEditorBoxes().back();
+            click(top->getPosition().x() + top->getWidth() - 5, top->getPosition().y() + 5);
+        }
+        click(deviceManager->getScene2D()->getOrtho2DSize().x() - 10, 10);
+        clickButton(entry);
+    };
+    pressHolding(KEY_F3, 'm');
+    openMenuBox(1); // "Cube aggregate types"
+    clickButton(2); // "Next cube type [F3+PgDown]"
     ASSERT_EQ(2, editor->getCurrentCubeType());
-    click(deviceManager->getScene2D()->getOrtho2DSize().x() - 10, 10);
-    clickButton(1); // "Cube aggregate types"
-    clickButton(3); // "Remove last cube type [F3+r]"
-    EXPECT_EQ(2, world->getNbCubeType());
-    EXPECT_EQ(std::string("Could not modify cube aggregate type, the type no longer exists\n"),
-              answerAll(""));
+    EXPECT_EQ(std::string::npos, answerAll("c.png").find("Could not"));
+    EXPECT_EQ("c.png", typeTopName(2));
     EXPECT_EQ("b.png", typeTopName(1));
 
-    // The world is reloaded from its file while the dialog is open.
+    // The last type is removed: the type before it is current.
     pressHolding(KEY_F3, 'm');
-    EditorBox const* types = editor->getEditorBoxes().back();
-    click(types->getPosition().x() + types->getWidth() - 5, types->getPosition().y() + 5);
-    click(deviceManager->getScene2D()->getOrtho2DSize().x() - 10, 10);
-    clickButton(6); // "Save and load"
+    clickButton(3); // "Remove last cube type [F3+r]"
+    ASSERT_EQ(2, world->getNbCubeType());
+    ASSERT_EQ(1, editor->getCurrentCubeType());
+    EXPECT_EQ(std::string::npos, answerAll("c.png").find("Could not"));
+    EXPECT_EQ("c.png", typeTopName(1));
+    EXPECT_EQ("a.png", typeTopName(0));
+
+    // The world is reloaded from its file: its first type is current.
+    pressHolding(KEY_F3, 'm');
+    openMenuBox(6); // "Save and load"
     clickButton(1); // "Load world from world.dat [l]"
-    EXPECT_EQ(3, world->getNbCubeType());
-    EXPECT_EQ(std::string("Could not modify cube aggregate type, the type no longer exists\n"),
-              answerAll("b.png"));
+    ASSERT_EQ(3, world->getNbCubeType());
+    EXPECT_EQ(std::string::npos, answerAll("b.png").find("Could not"));
+    EXPECT_EQ("b.png", typeTopName(0));
+    EXPECT_EQ("a.png", typeTopName(1));
+
+    // Every type is removed: the modification has no type left to change.
+    pressHolding(KEY_F3, 'm');
+    openMenuBox(1);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ("a.png", typeTopName(i));
+        clickButton(3);
+    ASSERT_EQ(0, world->getNbCubeType());
+    EXPECT_EQ(std::string("Could not modify cube aggregate type, the type no longer exists\n"), answerAll("b.png"));
 }
 
 TEST_F(EditorTest, ModifyingATypeRebuildsEveryRegionBatch)
