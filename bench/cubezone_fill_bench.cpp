@@ -111,24 +111,19 @@ double least(std::vector<double> const& v)
     return *std::min_element(v.begin(), v.end());
 }
 
-}
-
 // Argument: ground blocks per region edge.
 // On a loaded machine run it with repetitions: the least of them ("min") is
 // the run least disturbed.
-BENCHMARK(fillTerrainRegion)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", least);
-BENCHMARK(fillTerrainRegionZoneByZone)
-    ->Arg(8)
-    ->Arg(16)
-    ->Arg(32)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", least);
-BENCHMARK(shadowTerrainRegionZoneByZone)
-    ->Arg(8)
-    ->Arg(16)
-    ->Arg(32)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", least);
+void terrainRegions(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", least);
+}
+
+}
+
+BENCHMARK(fillTerrainRegion)->Apply(terrainRegions);
+BENCHMARK(fillTerrainRegionZoneByZone)->Apply(terrainRegions);
+BENCHMARK(shadowTerrainRegionZoneByZone)->Apply(terrainRegions);
 
 int main(int argc, char** argv)
 {
