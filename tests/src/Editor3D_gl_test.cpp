@@ -1256,8 +1256,9 @@ TEST_F(EditorTest, OverlayPicturesAreFittedAndPlacedAndThePressedButtonShifts)
         EXPECT_TRUE(testsupport::rgbNear(picture.colour, shown.rgb(x + 27, y + picture.height - 3), 8)) << j;
         EXPECT_FALSE(testsupport::rgbNear(picture.colour, shown.rgb(x + 33, y + 5), 40)) << j;
         EXPECT_FALSE(testsupport::rgbNear(picture.colour, shown.rgb(x - 2, y + 5), 40)) << j;
-        if (picture.height < 30)
+        if (picture.height < 30) {
             EXPECT_FALSE(testsupport::rgbNear(picture.colour, shown.rgb(x + 15, y + picture.height + 3), 40)) << j;
+        }
     }
 
     // Held down, a button is drawn 5 pixels to the right: over white, the
