@@ -217,7 +217,9 @@ void CubeZone::calculateStaticShadows(CubeZoneIndex const& occluders, BasicVecto
 
 void CubeZone::fillEnhancedVBO(EnhancedVBO& batch, std::vector<CubeZone> const& regionZones) const
 {
-    CubeZoneIndex const index(regionZones);
+    // Searched for this one zone: a grid would cost more to build than it
+    // saves.
+    CubeZoneIndex const index(regionZones, CubeZoneIndex::WholeList());
     fillEnhancedVBO(batch, index);
 }
 

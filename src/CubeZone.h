@@ -42,6 +42,7 @@ public:
                                BasicVector<3u, float>& hit) const;
     // Marks the cube type used in this frame; false: the zone stays.
     bool manage();
+    // Searches the occluders in list order.
     void calculateStaticShadows(std::vector<CubeZone*> const& occluders, BasicVector<3u, float> const& sun);
     // The same with the occluders indexed once for all the zones of a region.
     void calculateStaticShadows(CubeZoneIndex const& occluders, BasicVector<3u, float> const& sun);
@@ -49,7 +50,7 @@ public:
     // Adds the faces that no single collidable zone of regionZones (the
     // zone's own region, itself included) covers, then the shadow triangles
     // when shadows are enabled. Uses file-level scratch buffers: not
-    // reentrant. Indexes regionZones for this one zone: a region filling its
+    // reentrant. Searches regionZones in list order; a region filling its
     // batch indexes its zones once and passes the index to the form below.
     void fillEnhancedVBO(EnhancedVBO& batch, std::vector<CubeZone> const& regionZones) const;
     // The same with the region's zone list indexed.

@@ -8,17 +8,37 @@
 #include <cmath>
 #include <limits>
 
-CubeZoneIndex::CubeZoneIndex(std::vector<CubeZone> const& list)
+namespace {
+
+std::vector<CubeZone const*> pointersTo(std::vector<CubeZone> const& list)
 {
-    zones.reserve(list.size());
+    std::vector<CubeZone const*> pointers;
+    pointers.reserve(list.size());
     for (CubeZone const& zone : list)
-        zones.push_back(&zone);
-    build();
+        pointers.push_back(&zone);
+    return pointers;
+}
+
+}
+
+CubeZoneIndex::CubeZoneIndex(std::vector<CubeZone> const& list) : zones(pointersTo(list))
+{
+    build(true);
 }
 
 CubeZoneIndex::CubeZoneIndex(std::vector<CubeZone*> const& list) : zones(list.begin(), list.end())
 {
-    build();
+    build(true);
+}
+
+CubeZoneIndex::CubeZoneIndex(std::vector<CubeZone> const& list, WholeList) : zones(pointersTo(list))
+{
+    build(false);
+}
+
+CubeZoneIndex::CubeZoneIndex(std::vector<CubeZone*> const& list, WholeList) : zones(list.begin(), list.end())
+{
+    build(false);
 }
 
 bool CubeZoneIndex::isCollidable(int index) const
@@ -45,7 +65,7 @@ void CubeZoneIndex::markTypesUsedUpTo(int last) const
 
 // ---- building ------------------------------------------------------------
 
-void CubeZoneIndex::build()
+void CubeZoneIndex::build(bool withGrid)
 {
     int const count = size();
     firstNegative = -1;
@@ -55,7 +75,7 @@ void CubeZoneIndex::build()
     // Zones without finite bounds, and zones far larger than most (a huge
     // floor would make every cell hold everything), are kept aside.
     std::vector<float> largestExtents;
-    std::vector<char> isAside(zones.size(), 0);
+    std::vector<char> isAside(zones.size(), withGrid ? 0 : 1);
     for (int i = 0; i < count; ++i) {
         CubeZone const& zone = *zones[std::size_t(i)];
         Point const low = zone.position - zone.size * 0.5f;
@@ -70,6 +90,8 @@ void CubeZoneIndex::build()
             typesSeen.push_back(id);
             firstOfType.push_back(std::make_pair(i, id));
         }
+        if (!withGrid)
+            continue;
         float largest = 0.0f;
         bool finite = true;
         for (int axis = 0; axis < 3; ++axis) {

@@ -20,6 +20,12 @@ public:
 
     explicit CubeZoneIndex(std::vector<CubeZone> const& zones);
     explicit CubeZoneIndex(std::vector<CubeZone*> const& zones);
+    // No grid: every query hands over the whole list, to be searched in
+    // order. For a list searched only a few times, where building the grid
+    // would cost more than it saves.
+    struct WholeList {};
+    CubeZoneIndex(std::vector<CubeZone> const& zones, WholeList);
+    CubeZoneIndex(std::vector<CubeZone*> const& zones, WholeList);
     CubeZoneIndex(CubeZoneIndex const&) = delete;
     CubeZoneIndex& operator=(CubeZoneIndex const&) = delete;
 
@@ -64,7 +70,7 @@ private:
     // Zones larger than this many times the median zone are kept aside too.
     static constexpr float LARGE_ZONE_RATIO = 64.0f;
 
-    void build();
+    void build(bool withGrid);
     int cellOf(int axis, float value) const;
     std::size_t cellNumber(int x, int y, int z) const
     {

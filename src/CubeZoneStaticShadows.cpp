@@ -739,7 +739,8 @@ void CubeZoneStaticShadows::calculateStaticShadows(std::vector<CubeZone*> const&
                                                    std::vector<Point3>* zoneShadowTriangles, bool* faceShadowed,
                                                    Point3 sun)
 {
-    CubeZoneIndex const index(occluders);
+    // One zone's shadows: a grid would cost more to build than it saves.
+    CubeZoneIndex const index(occluders, CubeZoneIndex::WholeList());
     calculateStaticShadows(index, zone, zoneShadowTriangles, faceShadowed, sun);
 }
 

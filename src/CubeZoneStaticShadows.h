@@ -23,8 +23,8 @@ public:
 
     // Replaces the zone's six shadow lists and turned-away flags (shadow order
     // -x, +x, -y, +y, -z, +z). occluders may include the zone itself.
-    // Indexes the occluders for this one zone: a region's computation builds
-    // the index once and passes it to the form below.
+    // Searches the occluders in list order: a region's computation indexes
+    // them once and passes the index to the form below.
     static void calculateStaticShadows(std::vector<CubeZone*> const& occluders, CubeZone* zone,
                                        std::vector<BasicVector<3u, float>>* zoneShadowTriangles,
                                        bool* faceShadowed, BasicVector<3u, float> sun);

@@ -39,6 +39,9 @@ char const* const INFO_CUBE_TYPE_CREATION[10] = {
 
 namespace {
 
+// A second world file's name; nothing reads or writes it.
+[[maybe_unused]] std::string const WORLD_FILENAME_2 = "world2.dat";
+
 typedef BasicVector<3u, int> Index3;
 typedef BasicVector<3u, float> Point3;
 typedef BasicVector<2u, int> Pos2;
@@ -95,7 +98,7 @@ Editor3D::Editor3D(Font const& font, IndexedWorld* indexedWorld)
       editText(false, TEXT_FIELD_MAX_LENGTH, Pos2(0, 0), &font, false, false),
       indexedWorld(indexedWorld), cameraDistance(30.0f), editorBoxes(), managingOnlyCube(false),
       onlyCubeMovingCorner(0, 0, 0), onlyCubeFixedCorner(0, 0, 0), onlyCubeConfirmed(false),
-      cursorCubeSize(indexedWorld->getSizeOneCube() * 0.25f), modifiedCubeType(-1)
+      cursorCubeSize(indexedWorld->getSizeOneCube() * 0.25f)
 {
     colorText = colorWhite;
 }
@@ -376,16 +379,12 @@ void Editor3D::removeLastCubeType_()
     if (indexedWorld->getNbCubeType() <= 0)
         return;
     indexedWorld->removeLastCubeType();
-    if (modifiedCubeType >= indexedWorld->getNbCubeType())
-        modifiedCubeType = -1;
 }
 
 void Editor3D::loadWorld_()
 {
     indexedWorld->clearAndLoadWorldFromFile(WORLD_FILENAME);
     currentCubeType = 0;
-    // The types of an open modification dialog were replaced with the file's.
-    modifiedCubeType = -1;
 }
 
 void Editor3D::openCubeTypeDialog_(bool modify)
@@ -395,7 +394,6 @@ void Editor3D::openCubeTypeDialog_(bool modify)
     if (modify && indexedWorld->getNbCubeType() < 1)
         return;
     isModifyingCubeType = modify;
-    modifiedCubeType = modify ? currentCubeType : -1;
     editText.eraseText();
     creationStep = 1;
 }
@@ -460,8 +458,9 @@ void Editor3D::commitCubeTypeDialog_()
         currentCubeType = indexedWorld->getNbCubeType() - 1;
         return;
     }
-    // The menus stay usable while the dialog is open: the type may be gone.
-    if (modifiedCubeType < 0 || modifiedCubeType >= nbCubeTypes) {
+    // The menus stay usable while the dialog is open: the type current now
+    // is changed, and there may be none.
+    if (currentCubeType < 0 || currentCubeType >= nbCubeTypes) {
         std::cout << "Could not modify cube aggregate type, the type no longer exists"
                   << std::endl;
         return;
@@ -472,7 +471,7 @@ void Editor3D::commitCubeTypeDialog_()
                   << std::endl;
         return;
     }
-    indexedWorld->getCubeType(modifiedCubeType)
+    indexedWorld->getCubeType(currentCubeType)
         ->modifyCubeType(textureNames, textureRepeat, isCollidable);
     // Region batches hold the textures the modification just freed.
     indexedWorld->resetStaticData();

@@ -196,9 +196,6 @@ private:
     BasicVector<3u, int> onlyCubeFixedCorner;
     bool onlyCubeConfirmed;
     float cursorCubeSize;
-    // The type an open modification dialog will change; -1 once that type
-    // is gone (removed, or the world reloaded).
-    int modifiedCubeType;
 };
 
 #endif

@@ -89,6 +89,11 @@ void IndexedWorld::draw2D() const
         water->draw2D(cameraPosition());
 }
 
+void IndexedWorld::injectLuaFuncs(LuaFuncs* lua)
+{
+    CustomObject_injectLuaFuncs(lua);
+}
+
 void IndexedWorld::freeCustomObjects(LuaFuncs* lua)
 {
     cotm->initUnused();
@@ -154,8 +159,7 @@ bool IndexedWorld::addCubeZone(BasicVector<3u, float> const& centre, BasicVector
 
 void IndexedWorld::addCustomObject(BasicVector<3u, float> const& position, int typeId)
 {
-    bool const res = worldIndexator->addElement(CustomObject(position, typeId));
-    ASSERT_ALWAYS(res);
+    worldIndexator->addElement(CustomObject(position, typeId));
 }
 
 bool IndexedWorld::removeElement(BasicVector<3u, float> const& position)

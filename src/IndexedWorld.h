@@ -33,6 +33,9 @@ public:
     void draw(float viewDistance, bool drawObjectMarkers, bool drawRegionBoxes) const;
     void drawWaterOnlyFromTo(float nearDistance, float farDistance) const;
     void draw2D() const;
+    // Makes lua the bridge objects call from now on, so that they can be
+    // drawn before the first frame step.
+    void injectLuaFuncs(LuaFuncs* lua);
     // Unloads every loaded object type, then makes lua the bridge objects
     // call from now on.
     void freeCustomObjects(LuaFuncs* lua);
@@ -51,6 +54,8 @@ public:
     // ---- editor operations ----
     // False, with nothing changed, when the box reaches into a second region.
     bool addCubeZone(BasicVector<3u, float> const& centre, BasicVector<3u, float> const& size, int cubeTypeId);
+    // Where the region table may not grow, boxes and objects alike are
+    // refused with one line on standard error and nothing changes.
     void addCustomObject(BasicVector<3u, float> const& position, int typeId);
     bool removeElement(BasicVector<3u, float> const& position);
     void removeNearestElementInRegion(BasicVector<3u, float> const& position);

@@ -97,6 +97,9 @@ void LuaManager::reloadScriptFile(std::string const& fileName, World* parWorld)
     unloadScriptFile();
     luaFuncs = new LuaFuncs(fileName, font, soundManager);
     luaFuncs->injectWorld(parWorld);
+    // The start-up hook may draw the world: its objects' hooks need the
+    // bridge before the first frame step.
+    parWorld->injectLuaFuncs(luaFuncs);
     luaFuncs->callLuaGenericFunction("lua_onInitGame");
     std::cout << "==== Script file reloaded" << std::endl;
 }
@@ -110,6 +113,7 @@ void LuaManager::unloadScriptFile()
     luaFuncs->clearVariablesAndValues();
     delete luaFuncs;
     luaFuncs = nullptr;
+    world->injectLuaFuncs(nullptr);
 }
 
 // ---- one frame ----

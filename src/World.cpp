@@ -228,6 +228,11 @@ bool World::createCube(const BasicVector<3u, int>& first, const BasicVector<3u, 
 // The rest of the game
 // ============================================================================
 
+void World::injectLuaFuncs(LuaFuncs* lua)
+{
+    indexedWorld.injectLuaFuncs(lua);
+}
+
 void World::freeCustomObjects(LuaFuncs* lua)
 {
     indexedWorld.freeCustomObjects(lua);

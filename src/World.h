@@ -78,6 +78,9 @@ public:
     bool createCube(const BasicVector<3u, int>& first, const BasicVector<3u, int>& second, int cubeType);
 
     // ---- the rest of the game ----
+    // The script bridge whose hooks the world's objects call, from the
+    // script's start-up hook on.
+    void injectLuaFuncs(LuaFuncs* lua);
     // Runs the unload hook of every loaded script-object type.
     void freeCustomObjects(LuaFuncs* lua);
     // The player's half of a game save.

@@ -288,6 +288,8 @@ void WorldIndexator::filePending_(std::vector<Pending<Element>>& pending, char c
 
 void WorldIndexator::filePending()
 {
+    if (walking > 0)
+        return;
     filePending_(pendingZones, "box");
     filePending_(pendingObjects, "object");
 }
@@ -330,6 +332,8 @@ void WorldIndexator::clearRegion(Float3 const& position)
 
 void WorldIndexator::clearAll()
 {
+    pendingZones.clear();
+    pendingObjects.clear();
     deallocateTableRegions();
     tableRegionStart = Int3(-1, -1, -1);
     tableRegionSize = Int3(2, 2, 2);
@@ -422,32 +426,36 @@ void WorldIndexator::manage()
         std::cout << "Removed " << removed << " regions" << std::endl;
 }
 
-void WorldIndexator::draw(bool drawRegionBoxes) const
+void WorldIndexator::draw(bool drawRegionBoxes)
 {
     Scene3D* const scene = deviceManager->getScene3D();
     scene->setWireframeMode(false);
     scene->setLighting(false);
     int regions = 0, vbos = 0, vertices = 0;
-    Walk const walk(walking);
-    forEachSlotInRange([&](Int3 const& slot) {
-        BasicVector<2u, int> const built = regionAt(slot)->draw();
-        if (built.x() > 0) {
-            ++regions;
-            vbos += built.x();
-            vertices += built.y();
-        }
-        if (!drawRegionBoxes)
-            return;
-        BasicVector<4u, unsigned char> const colour = deviceManager->getColor();
-        deviceManager->setColor(colorWhite);
-        scene->setWireframeMode(true);
-        scene->pushPosition();
-        scene->setPosition(getRealPositionRegionCenterFromTableRegionIndex(slot));
-        scene->drawCube(Float3(sizeOneRegion, sizeOneRegion, sizeOneRegion), nullptr, Float3(1.0f, 1.0f, 1.0f), false);
-        scene->popPosition();
-        scene->setWireframeMode(false);
-        deviceManager->setColor(colour);
-    });
+    {
+        Walk const walk(walking);
+        forEachSlotInRange([&](Int3 const& slot) {
+            BasicVector<2u, int> const built = regionAt(slot)->draw();
+            if (built.x() > 0) {
+                ++regions;
+                vbos += built.x();
+                vertices += built.y();
+            }
+            if (!drawRegionBoxes)
+                return;
+            BasicVector<4u, unsigned char> const colour = deviceManager->getColor();
+            deviceManager->setColor(colorWhite);
+            scene->setWireframeMode(true);
+            scene->pushPosition();
+            scene->setPosition(getRealPositionRegionCenterFromTableRegionIndex(slot));
+            scene->drawCube(Float3(sizeOneRegion, sizeOneRegion, sizeOneRegion), nullptr, Float3(1.0f, 1.0f, 1.0f),
+                            false);
+            scene->popPosition();
+            scene->setWireframeMode(false);
+            deviceManager->setColor(colour);
+        });
+    }
+    filePending();
     if (regions > 0)
         std::cout << "Loaded " << regions << " regions (" << vbos << " VBO, " << vertices << " vertices)" << std::endl;
 }

@@ -40,8 +40,8 @@ public:
                                                 BasicVector<3u, int>& slot);
 
     // ---- elements ----
-    // While the regions are walked (a hook adds a box), accepted elements
-    // are filed when the walk ends.
+    // While the regions are walked by a manage or a draw (a hook adds a
+    // box), accepted elements are filed when the walk ends.
     bool addElement(CubeZone const& zone);
     bool addElement(CustomObject const& object);
     bool removeElement(BasicVector<3u, float> const& position);
@@ -52,9 +52,9 @@ public:
     void removeUnusedRegions();
 
     // ---- per frame ----
-    // Needs a current GL context.
+    // Need a current GL context.
     void manage();
-    void draw(bool drawRegionBoxes) const;
+    void draw(bool drawRegionBoxes);
     bool isThere3DIntersectionPoint(BasicVector<3u, float> const& point) const;
     bool isThere3DIntersection(BasicVector<3u, float> const& first, BasicVector<3u, float> const& second,
                                BasicVector<3u, float>& contact) const;
@@ -114,6 +114,7 @@ private:
     void fileHandedBack_(std::vector<WorldRegion::Moved<Element>>& handedBack);
     template <typename Element>
     void filePending_(std::vector<Pending<Element>>& pending, char const* what);
+    // Files what the walks queued, once the outermost walk has ended.
     void filePending();
 
     float sizeOneRegion;
@@ -122,7 +123,7 @@ private:
     WorldRegion** tableRegions; // owned, with every region
     float viewDistance;
     // Walks of the regions in progress; no filing or growth happens meanwhile.
-    mutable int walking;
+    int walking;
     std::vector<Pending<CubeZone>> pendingZones;
     std::vector<Pending<CustomObject>> pendingObjects;
 };

@@ -192,3 +192,39 @@ TEST(CubeZoneIndex, FirstNegativeCubeType)
     std::vector<CubeZone> const positive(zones.begin(), zones.begin() + 2);
     EXPECT_EQ(CubeZoneIndex(positive).firstNegativeType(), -1);
 }
+
+TEST(CubeZoneIndex, WithoutAGridEveryQueryHandsOverTheWholeListInOrder)
+{
+    std::vector<CubeZone> zones = mixedZones(6);
+    zones.insert(zones.begin() + 30, CubeZone(P3(5, 5, 5), P3(10, 10, 10), -1));
+    CubeZoneIndex const grid(zones);
+    CubeZoneIndex const whole(zones, CubeZoneIndex::WholeList());
+    ASSERT_EQ(whole.size(), grid.size());
+    EXPECT_EQ(whole.firstNegativeType(), grid.firstNegativeType());
+    std::vector<int> all;
+    for (int i = 0; i < whole.size(); ++i)
+        all.push_back(i);
+    std::vector<int> found;
+    whole.collectOverlapping(P3(0, 0, 0), P3(1, 1, 1), found);
+    EXPECT_EQ(found, all);
+    found.clear();
+    auto const anywhere = [](float, float, float* low, float* high) {
+        low[0] = low[1] = 0.0f;
+        high[0] = high[1] = 1.0f;
+    };
+    whole.collectAlongAxis(1, 0.0f, 1.0f, anywhere, found);
+    EXPECT_EQ(found, all);
+    for (P3 const& point : {P3(10, 10, 10), P3(5, 5, 5), P3(1e9f, 0, 0)}) {
+        std::vector<int> asked;
+        auto const accept = [&](int i) {
+            asked.push_back(i);
+            return whole.low(i) <= point && point <= whole.high(i);
+        };
+        int const first = whole.findFirst(point, accept);
+        EXPECT_EQ(first, grid.findFirst(point, [&](int i) { return grid.low(i) <= point && point <= grid.high(i); }))
+            << point;
+        // Asked in list order up to the answer.
+        std::vector<int> const upTo(all.begin(), first < 0 ? all.end() : all.begin() + first + 1);
+        EXPECT_EQ(asked, upTo) << point;
+    }
+}

@@ -707,32 +707,50 @@ TEST_F(EditorTest, DialogModifiesOnlyATypeThatStillExistsWithPicturesThatExist)
     EXPECT_EQ("a.png", typeTopName(0));
     EXPECT_FALSE(world->getCubeType(1)->isCollidable);
 
-    // The last type is removed through the menu while its dialog is open.
-    hold(KEY_F3);
-    press(PAGE_UP);
-    press('m');
-    hold(KEY_F3, false);
+    // The menus stay usable while the dialog is open: the commit changes the
+    // type current at that moment.
+    cubefixtures::writeFacePictures("c.png", Rgb(40, 40, 200), Rgb(10, 10, 10));
+    auto openMenuBox = [this](int entry) {
+        if (!editor->getEditorBoxes().empty()) {
+            EditorBox const* top = editor->getEditorBoxes().back();
+            click(top->getPosition().x() + top->getWidth() - 5, top->getPosition().y() + 5);
+        }
+        click(deviceManager->getScene2D()->getOrtho2DSize().x() - 10, 10);
+        clickButton(entry);
+    };
+    pressHolding(KEY_F3, 'm');
+    openMenuBox(1); // "Cube aggregate types"
+    clickButton(2); // "Next cube type [F3+PgDown]"
     ASSERT_EQ(2, editor->getCurrentCubeType());
-    click(deviceManager->getScene2D()->getOrtho2DSize().x() - 10, 10);
-    clickButton(1); // "Cube aggregate types"
-    clickButton(3); // "Remove last cube type [F3+r]"
-    EXPECT_EQ(2, world->getNbCubeType());
-    EXPECT_EQ(std::string("Could not modify cube aggregate type, the type no longer exists\n"),
-              answerAll(""));
+    EXPECT_EQ(std::string::npos, answerAll("c.png").find("Could not"));
+    EXPECT_EQ("c.png", typeTopName(2));
     EXPECT_EQ("b.png", typeTopName(1));
 
-    // The world is reloaded from its file while the dialog is open.
+    // The last type is removed: the type before it is current.
     pressHolding(KEY_F3, 'm');
-    EditorBox const* types = editor->getEditorBoxes().back();
-    click(types->getPosition().x() + types->getWidth() - 5, types->getPosition().y() + 5);
-    click(deviceManager->getScene2D()->getOrtho2DSize().x() - 10, 10);
-    clickButton(6); // "Save and load"
+    clickButton(3); // "Remove last cube type [F3+r]"
+    ASSERT_EQ(2, world->getNbCubeType());
+    ASSERT_EQ(1, editor->getCurrentCubeType());
+    EXPECT_EQ(std::string::npos, answerAll("c.png").find("Could not"));
+    EXPECT_EQ("c.png", typeTopName(1));
+    EXPECT_EQ("a.png", typeTopName(0));
+
+    // The world is reloaded from its file: its first type is current.
+    pressHolding(KEY_F3, 'm');
+    openMenuBox(6); // "Save and load"
     clickButton(1); // "Load world from world.dat [l]"
-    EXPECT_EQ(3, world->getNbCubeType());
-    EXPECT_EQ(std::string("Could not modify cube aggregate type, the type no longer exists\n"),
-              answerAll("b.png"));
+    ASSERT_EQ(3, world->getNbCubeType());
+    EXPECT_EQ(std::string::npos, answerAll("b.png").find("Could not"));
+    EXPECT_EQ("b.png", typeTopName(0));
+    EXPECT_EQ("a.png", typeTopName(1));
+
+    // Every type is removed: the modification has no type left to change.
+    pressHolding(KEY_F3, 'm');
+    openMenuBox(1);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ("a.png", typeTopName(i));
+        clickButton(3);
+    ASSERT_EQ(0, world->getNbCubeType());
+    EXPECT_EQ(std::string("Could not modify cube aggregate type, the type no longer exists\n"), answerAll("b.png"));
 }
 
 TEST_F(EditorTest, ModifyingATypeRebuildsEveryRegionBatch)
@@ -1164,6 +1182,108 @@ TEST_F(EditorTest, OverlayShowsCountersFacesTheDialogAndTheMenuTab)
     EXPECT_TRUE(testsupport::rgbNear(Rgb(127, 127, 127), help.rgb(22, 48), 2));
     EXPECT_TRUE(testsupport::rgbNear(Rgb(255, 255, 255), help.rgb(22, 18), 2));
     EXPECT_TRUE(testsupport::rgbNear(Rgb(255, 255, 255), help.rgb(20 + boxWidth - 10, 30), 2)) << "the cross";
+}
+
+// A picture twice as wide as high, of one colour, as a face texture.
+void writeWideFacePicture(std::string const& name, Rgb const& colour)
+{
+    fixtures::Bytes rows;
+    for (int i = 0; i < 8 * 4; ++i)
+        for (int k = 0; k < 3; ++k)
+            rows.push_back(static_cast<unsigned char>(colour[k]));
+    for (char const* folder : {"cube_textures/", "cube_shadowed_textures/"})
+        fixtures::writePng(folder + name, {8, 4, PNG_COLOR_TYPE_RGB, 8, rows, {}, {}});
+}
+
+TEST_F(EditorTest, OverlayPicturesAreFittedAndPlacedAndThePressedButtonShifts)
+{
+    // A view large enough for the six face pictures and the boxes.
+    Scene2D* const view = deviceManager->getScene2D();
+    view->setOrtho2DSizeFollowsWindow(true);
+    glutReshapeWindow(480, 420);
+    ASSERT_TRUE(testsupport::runFramesUntilWindowSize(I2(480, 420)));
+    ASSERT_EQ(I2(480, 420), view->getOrtho2DSize());
+
+    Rgb const faces[6] = {Rgb(250, 0, 0),   Rgb(0, 250, 0),   Rgb(0, 0, 250),
+                          Rgb(250, 250, 0), Rgb(0, 250, 250), Rgb(250, 0, 250)};
+    std::string names[6];
+    for (int face = 0; face < 6; ++face) {
+        names[face] = "f" + std::to_string(face) + ".png";
+        writeWideFacePicture(names[face], faces[face]);
+    }
+    openWorldWithTypes(1);
+    bool const noRepeat[3] = {false, false, false};
+    world->addCubeType(names[0], names[1], names[2], names[3], names[4], names[5], noRepeat, true);
+    pressHolding(KEY_F3, PAGE_UP);
+    ASSERT_EQ(1, editor->getCurrentCubeType());
+    auto overlay = [&](BasicVector<4u, unsigned char> const& background) {
+        testsupport::begin2DFrame(background);
+        editor->drawEditor2D(*font, 0);
+        return testsupport::readBackBuffer();
+    };
+
+    // Each face within 50 x 50, proportions kept: 50 wide, 25 high, from
+    // (10, 60 + 60 x face) in face order.
+    testsupport::Pixels shown = overlay(colorBlack);
+    for (int face = 0; face < 6; ++face) {
+        int const top = 60 + 60 * face;
+        EXPECT_TRUE(testsupport::rgbNear(faces[face], shown.rgb(12, top + 2), 8)) << face;
+        EXPECT_TRUE(testsupport::rgbNear(faces[face], shown.rgb(57, top + 22), 8)) << face;
+        EXPECT_EQ(Rgb(0, 0, 0), shown.rgb(62, top + 12)) << face;
+        EXPECT_EQ(Rgb(0, 0, 0), shown.rgb(35, top + 28)) << face;
+        EXPECT_EQ(Rgb(0, 0, 0), shown.rgb(8, top + 12)) << face;
+    }
+
+    // "Select a cube type" opens at (200, 150): each button shows its type's
+    // top face within 30 x 30, right after the button's label.
+    click(view->getOrtho2DSize().x() - 10, 10);
+    clickButton(1);
+    clickButton(0);
+    EditorBox const* select = editor->getEditorBoxes().back();
+    ASSERT_EQ("Select a cube type", select->getTitle());
+    ASSERT_EQ(I2(200, 150), select->getPosition());
+    shown = overlay(colorBlack);
+    struct Picture {
+        Rgb colour;
+        int height;
+    } const pictures[2] = {{FACE_A, 30}, {faces[0], 15}};
+    for (int j = 0; j < 2; ++j) {
+        std::string const label = std::to_string(j + 1);
+        int const x = 200 + 15 + font->getWidth(label.c_str(), -1, 1.0f);
+        int const y = 150 + 35 + 50 * j;
+        Picture const& picture = pictures[j];
+        EXPECT_TRUE(testsupport::rgbNear(picture.colour, shown.rgb(x + 2, y + 2), 8)) << j;
+        EXPECT_TRUE(testsupport::rgbNear(picture.colour, shown.rgb(x + 27, y + picture.height - 3), 8)) << j;
+        EXPECT_FALSE(testsupport::rgbNear(picture.colour, shown.rgb(x + 33, y + 5), 40)) << j;
+        EXPECT_FALSE(testsupport::rgbNear(picture.colour, shown.rgb(x - 2, y + 5), 40)) << j;
+        if (picture.height < 30) {
+            EXPECT_FALSE(testsupport::rgbNear(picture.colour, shown.rgb(x + 15, y + picture.height + 3), 40)) << j;
+        }
+    }
+
+    // Held down, a button is drawn 5 pixels to the right: over white, the
+    // button's layer doubles the box's.
+    int const left = 200, right = 200 + select->getWidth(), row = 150 + 30 + 20;
+    auto layers = [&](testsupport::Pixels const& pixels, int x) {
+        int const grey = pixels.rgb(x, row).x();
+        return grey > 100 ? 1 : grey > 40 ? 2 : 0;
+    };
+    shown = overlay(colorWhite);
+    EXPECT_EQ(2, layers(shown, left + 12));
+    EXPECT_EQ(1, layers(shown, right - 7));
+    editor->injectMouseEvent(mouse(left + 20, 150 + 55, GLManager::MOUSE_LEFT_BUTTON, GLManager::MOUSE_BUTTON_DOWN),
+                             0);
+    shown = overlay(colorWhite);
+    EXPECT_EQ(1, layers(shown, left + 12));
+    EXPECT_EQ(2, layers(shown, right - 7));
+    EXPECT_EQ(2, layers(overlay(colorWhite), right - 7)) << "pressed until the button comes up";
+    editor->injectMouseEvent(mouse(left + 20, 150 + 55, GLManager::MOUSE_LEFT_BUTTON, GLManager::MOUSE_BUTTON_UP), 0);
+    EXPECT_EQ(2, layers(overlay(colorWhite), left + 12));
+
+    glutReshapeWindow(testsupport::TEST_WINDOW_WIDTH, testsupport::TEST_WINDOW_HEIGHT);
+    EXPECT_TRUE(testsupport::runFramesUntilWindowSize(I2(testsupport::TEST_WINDOW_WIDTH,
+                                                          testsupport::TEST_WINDOW_HEIGHT)));
+    view->setOrtho2DSizeFollowsWindow(false);
 }
 
 TEST_F(EditorTest, ACurrentTypeOutOfRangeEndsTheProgramAtTheNextDraw)

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -543,4 +544,26 @@ TEST_F(IndexedWorldTest, AddedWorldFilesKeepTheTypesAndRegionsAlreadyThere)
     EXPECT_TRUE(world.isThere3DIntersectionPoint(P3(-315, 5, 5)));
     EXPECT_TRUE(world.isThere3DIntersectionPoint(P3(315, 5, 5)));
     EXPECT_FALSE(world.isThere3DIntersectionPoint(P3(5, 5, 5)));
+}
+
+// ---- editor operations ----------------------------------------------------
+
+TEST_F(IndexedWorldTest, ObjectsWhereTheTableCannotGrowAreRefusedLikeBoxes)
+{
+    IndexedWorld& world = openWorld(emptyWorld);
+    world.addCubeType("s.png", "s.png", "s.png", "s.png", "s.png", "s.png", noRepeat, true);
+    float const far = 320.0f * float(WorldIndexator::MAX_TABLE_SLOTS);
+    for (P3 const& where : {P3(far, 5, 5), P3(5, 5, -1e30f), P3(5, std::numeric_limits<float>::quiet_NaN(), 5)}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(world.addCubeZone(where, cube, 0));
+        world.addCustomObject(where, 0);
+        std::string const errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(linesStartingWith("ERROR : box at ", errors), "") << errors;
+        EXPECT_NE(linesStartingWith("ERROR : object at ", errors), "") << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+    }
+    EXPECT_EQ(world.getRegionTable().getTableRegionSize(), I3(2, 2, 2));
+    EXPECT_EQ(countObjects(world.getRegionTable()), 0u);
+    world.addCustomObject(P3(5, 5, 5), 0);
+    EXPECT_EQ(countObjects(world.getRegionTable()), 1u);
 }

@@ -15,6 +15,7 @@
 #include "Sound_Abstract.h"
 #include "TestSupport.h"
 
+#include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,6 +77,13 @@ protected:
         std::string const title =
             std::string("player ") + testing::UnitTest::GetInstance()->current_test_info()->name();
         device = testsupport::openTestDevice(title);
+        // The device outlives a test when the whole program runs: each test
+        // starts from its own title, no key held and the camera untouched.
+        glutSetWindowTitle(title.c_str());
+        for (bool& held : device->getKeyboardManager()->keyStates)
+            held = false;
+        camera().setPosition(Float3(0, 0, 0));
+        camera().setRotation(Float3(0, 0, 0));
         writePlayerFiles();
         sounds.reset(new SoundManager("Player_gl_test"));
         createPlayer();
@@ -715,6 +723,9 @@ int stepWithMovementType(char type)
 
 TEST(Player, UnknownMovementTypeFromASaveIsFatalAtTheNextStep)
 {
+    // A device opened by an earlier test of this process must not reach the
+    // child: it starts afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     testsupport::TempDir dir;
     EXPECT_EXIT(stepWithMovementType(7), testing::ExitedWithCode(1),
                 "Condition: mvtType == MVT_TYPE_WALK\n");

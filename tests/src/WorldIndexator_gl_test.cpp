@@ -1,10 +1,14 @@
+#include "Colors.h"
 #include "CustomObject.h"
+#include "DeviceManager.h"
+#include "GLTestSupport.h"
 #include "LuaFuncs.h"
 #include "RegionFixtures.h"
 #include "ScriptFixtures.h"
 #include "TestSupport.h"
 #include "WorldIndexator.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
@@ -290,6 +294,39 @@ TEST_F(WorldIndexatorTest, DrawAndManagePrintWhatTheyBuiltAndDropped)
     EXPECT_EQ("Removed 2 regions\n", testing::internal::GetCapturedStdout());
 }
 
+TEST_F(WorldIndexatorTest, RegionBoxesAreWhiteWireframesAndLeaveColourAndFillModeAsTheyWere)
+{
+    // Inside region (0, 0, 0), facing its back face: the only region drawn.
+    table.setViewDistance(0.0f);
+    BasicVector<4u, unsigned char> const translucentBlue(0, 0, 255, 128);
+    auto drawn = [&](bool regionBoxes) {
+        testsupport::begin2DFrame(colorBlack);
+        placeCamera(P3(160, 160, 319));
+        deviceManager->setColor(translucentBlue);
+        table.draw(regionBoxes);
+        EXPECT_EQ(translucentBlue, deviceManager->getColor());
+        GLint fill[2] = {0, 0};
+        glGetIntegerv(GL_POLYGON_MODE, fill);
+        EXPECT_EQ(GL_FILL, fill[0]);
+        return testsupport::readBackBuffer();
+    };
+    int const width = testsupport::TEST_WINDOW_WIDTH, height = testsupport::TEST_WINDOW_HEIGHT;
+    EXPECT_EQ(0, drawn(false).countDifferent(0, 0, width, height, testsupport::Rgb(0, 0, 0)));
+    testsupport::Pixels const boxes = drawn(true);
+    int lines = 0, other = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            testsupport::Rgb const pixel = boxes.rgb(x, y);
+            lines += pixel == testsupport::Rgb(255, 255, 255);
+            other += pixel != testsupport::Rgb(255, 255, 255) && pixel != testsupport::Rgb(0, 0, 0);
+        }
+    EXPECT_GT(lines, width); // edges, not a filled face
+    EXPECT_LT(lines, width * height / 4);
+    EXPECT_EQ(0, other);
+    // Nothing inside the outline.
+    EXPECT_EQ(testsupport::Rgb(0, 0, 0), boxes.rgb(width / 2, height / 2));
+}
+
 // ---- hooks changing the world during the walk ----
 
 WorldIndexator* tableForHooks = nullptr;
@@ -359,6 +396,41 @@ TEST_F(WorldIndexatorTest, HooksMayAddBoxesAndMoveObjectsAnywhere)
     lua_setglobal(bridge->getLuaState(), "step");
     EXPECT_EXIT(runFrame(P3(5100, 5, 5)), ExitedWithCode(1),
                 literally("lua ('calling function setCurrentObjectPosition'): argument 1 is not a number"));
+}
+
+TEST_F(WorldIndexatorTest, BoxesAddedWhileDrawingAreFiledWhenTheDrawEndsAndAClearDropsThem)
+{
+    startScript("function lua_load_0() end\nfunction lua_unload_0() end\nfunction lua_manage_0() end\n"
+                "function lua_draw_0() addBox() end\n");
+    tableForHooks = &table;
+    lua_register(bridge->getLuaState(), "addBox", [](lua_State*) -> int {
+        EXPECT_TRUE(tableForHooks->addElement(CubeZone(P3(-2000, 5, 5), P3(10, 10, 10), 0)));
+        return 0;
+    });
+    auto countBoxes = [this] {
+        std::size_t count = 0;
+        I3 const size = table.getTableRegionSize();
+        for (int x = 0; x < size.x(); ++x)
+            for (int y = 0; y < size.y(); ++y)
+                for (int z = 0; z < size.z(); ++z)
+                    count += table.getWorldRegionFromTableRegionIndex(I3(x, y, z))->getCubeZones().size();
+        return count;
+    };
+    table.addElement(CustomObject(P3(5, 5, 5), 0));
+    placeCamera(P3(5, 5, 5));
+    table.draw(false);
+    // Filed as soon as the draw is over: a save made now holds it.
+    EXPECT_EQ(I3(-7, -1, -1), table.getTableRegionStart());
+    EXPECT_EQ(1u, countBoxes());
+
+    table.draw(false);
+    EXPECT_EQ(2u, countBoxes());
+    table.clearAll();
+    objectTypes.initUnused();
+    table.manage();
+    objectTypes.freeUnused();
+    EXPECT_EQ(0u, countBoxes());
+    EXPECT_EQ(I3(-1, -1, -1), table.getTableRegionStart());
 }
 
 TEST_F(WorldIndexatorTest, TheCurrentObjectEndsCleanlyOnceRemovedFromTheWorld)
