@@ -118,6 +118,18 @@ int argInteger(lua_State* lua, int index, char const* functionName)
     return static_cast<int>(value);
 }
 
+// A 64-bit integer argument, truncated toward zero on every build, for the
+// values only shown or tested (print, assert). A value that is not finite or
+// lies beyond the 64-bit range ends the program.
+long long argInteger64(lua_State* lua, int index, char const* functionName)
+{
+    double const value = truncatedNumber(lua, index);
+    double const limit = 9223372036854775808.0; // 2^63
+    if (!(value >= -limit && value < limit))
+        failScriptCall(functionName, argumentName(index) + " is not a number within the 64-bit integer range");
+    return static_cast<long long>(value);
+}
+
 // Positions, moves, sizes, speeds, angles and distances stay within this:
 // finite, and small enough that every int made of them downstream fits (a
 // cube index is a tenth of a position, box sizes are differences of cube
@@ -595,7 +607,7 @@ static int luacalled_print(lua_State* lua)
     if (lua_islightuserdata(lua, 1)) {
         std::cout << static_cast<long long>(reinterpret_cast<std::intptr_t>(lua_touserdata(lua, 1)));
     } else if (lua_isnumber(lua, 1)) {
-        std::cout << argInteger(lua, 1, "print");
+        std::cout << argInteger64(lua, 1, "print");
     } else if (lua_type(lua, 1) == LUA_TSTRING) {
         std::size_t length = 0;
         char const* const text = lua_tolstring(lua, 1, &length);
@@ -612,7 +624,7 @@ static int luacalled_assert(lua_State* lua)
 {
     int const argc = lua_gettop(lua);
     ASSERT_ALWAYS(argc == 1);
-    if (argInteger(lua, 1, "assert") == 0)
+    if (argInteger64(lua, 1, "assert") == 0)
         Errors::printErrorAndQuit(__DATE__, __FILE__, __LINE__, __TIME__, "lua_tointeger(lua, 1)",
                                   "An assert condition into lua script was false.");
     return 0;
