@@ -289,17 +289,23 @@ BasicVector<2u, int> const& viewSize()
     return scene2D().getOrtho2DSize();
 }
 
-// A game save stays inside the game's folder: no absolute path (also in its
-// Windows forms) and no ".." component.
+// A game save stays inside the game's folder: no absolute path and no ".."
+// component. On Windows a drive prefix also makes a name absolute and the
+// backslash also separates folders; on Linux both are ordinary characters.
 bool staysInGameFolder(std::string const& fileName)
 {
-    if (!fileName.empty() && (fileName[0] == '/' || fileName[0] == '\\'))
-        return false;
+#ifdef _WIN32
+    char const* const separators = "/\\";
     if (fileName.size() >= 2 && std::isalpha(static_cast<unsigned char>(fileName[0])) && fileName[1] == ':')
+        return false;
+#else
+    char const* const separators = "/";
+#endif
+    if (fileName.find_first_of(separators) == 0)
         return false;
     std::size_t start = 0;
     while (start <= fileName.size()) {
-        std::size_t end = fileName.find_first_of("/\\", start);
+        std::size_t end = fileName.find_first_of(separators, start);
         if (end == std::string::npos)
             end = fileName.size();
         if (fileName.compare(start, end - start, "..") == 0)

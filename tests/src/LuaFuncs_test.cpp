@@ -493,13 +493,15 @@ TEST(LuaFuncsState, SaveAndLoadNamesThatLeaveTheGameFolderAreDropped)
         bridge->callLuaGenericFunction("request");
     };
 
-    for (std::string const& allowed : {"saves/slot 1"s, "..x"s, "x..\\y"s, "a/.b"s, "1:x"s, "ok\0/../../x"s}) {
+    // Backslashes and colons are ordinary characters of a Linux file name.
+    for (std::string const& allowed : {"saves/slot 1"s, "..x"s, "x..\\y"s, "a/.b"s, "1:x"s, "ok\0/../../x"s, "\\x"s,
+                                       "C:x"s, "g:save"s, "a\\..\\x"s, "..\\x"s}) {
         request(allowed);
         std::string const kept = allowed.substr(0, allowed.find('\0'));
         EXPECT_EQ(kept, bridge->getSaveGameFile());
         EXPECT_EQ(kept, bridge->getLoadGameFile());
     }
-    for (std::string const refused : {"/tmp/x", "\\x", "C:x", "..", "../x", "a/../../x", "a\\..\\x", "saves/.."}) {
+    for (std::string const refused : {"/tmp/x", "/", "..", "../x", "a/../../x", "saves/..", "a//../x"}) {
         request("pending");
         testing::internal::CaptureStderr();
         request(refused);
