@@ -1294,13 +1294,15 @@ void LuaFuncs::saveVariablesAndValues(FILE* file)
 
 // Bounded by the file: a count or a name length beyond what is left stops
 // at the end of the file, and a name takes no more memory than the file
-// holds. A field cut by the end of the file keeps its start value.
+// holds. A field cut by the end of the file keeps its start value, so every
+// record the file no longer holds reads as the empty name with the value -1.
 void LuaFuncs::loadVariablesAndValues(FILE* file)
 {
     variablesAndValues.clear();
     int count = 0;
     WorldFileIO::readInt(file, count);
-    for (std::uint32_t left = static_cast<std::uint32_t>(count); left > 0 && !WorldFileIO::isAtEnd(file); --left) {
+    std::uint32_t left = static_cast<std::uint32_t>(count);
+    for (; left > 0 && !WorldFileIO::isAtEnd(file); --left) {
         int length = 0;
         WorldFileIO::readInt(file, length);
         long long const available = WorldFileIO::bytesLeft(file);
@@ -1313,4 +1315,6 @@ void LuaFuncs::loadVariablesAndValues(FILE* file)
             value = read;
         variablesAndValues[name] = value;
     }
+    if (left > 0)
+        variablesAndValues[""] = -1;
 }

@@ -574,11 +574,14 @@ TEST(LuaFuncsSaveHalf, ReadingStopsAtTheEndOfADamagedFile)
     Case const cases[] = {
         {"empty", "", {}},
         {"count cut", "\x01\x00"s, {}},
-        {"fewer records than counted", int32(3) + record("a", 1), {{"a", 1}}},
-        {"largest count, no record", int32(-1), {}},
+        // A missing record reads as an empty name with the value -1.
+        {"fewer records than counted", int32(3) + record("abc", 5), {{"", -1}, {"abc", 5}}},
+        {"largest count, no record", int32(-1), {{"", -1}}},
         {"value cut", int32(1) + int32(1) + "a" + "\x01\x00"s, {{"a", -1}}},
-        {"name longer than the file", int32(2) + int32(0x7fffffff) + "abc", {{"abc", -1}}},
-        {"largest name length", int32(2) + int32(-1) + "xy", {{"xy", -1}}},
+        {"value cut, one record missing", int32(2) + int32(1) + "a" + "\x01\x00"s, {{"", -1}, {"a", -1}}},
+        {"name longer than the file", int32(2) + int32(0x7fffffff) + "abc", {{"", -1}, {"abc", -1}}},
+        {"largest name length", int32(2) + int32(-1) + "xy", {{"", -1}, {"xy", -1}}},
+        {"an empty name read, then one missing", int32(2) + record("", 4), {{"", -1}}},
         {"name with a zero byte", int32(1) + record("a\0b"s, 5), {{"a", 5}}},
     };
     testsupport::TempDir dir;
