@@ -1,8 +1,7 @@
 #include "FileCalls.h"
 
-#include <cstdio>
-
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 

@@ -429,7 +429,8 @@ unsigned char* read_png_file(FILE* file)
     }
     png_set_user_limits(png_ptr, ImageLoader::maxSide, ImageLoader::maxSide);
     // Only IHDR, PLTE, tRNS and IDAT make the picture: every other chunk is
-    // passed over unread, so none can make libpng allocate what it declares.
+    // skipped without being stored, so none makes libpng allocate the size
+    // it declares.
     png_set_keep_unknown_chunks(png_ptr, PNG_HANDLE_CHUNK_NEVER, NULL, -1);
     png_init_io(png_ptr, file);
     png_set_sig_bytes(png_ptr, 8);
