@@ -3,26 +3,54 @@
 #include "FileCalls.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <random>
 
-AtomicFileWriter::AtomicFileWriter(std::string const& parTarget)
-    : target(parTarget), temporaryPath(getTemporaryPath(parTarget)), file(nullptr)
+namespace {
+
+// Names tried before giving up; a name is passed over only when another file
+// already has it.
+int const NAME_ATTEMPTS = 100;
+
+// Six letters or digits that differ from call to call and from run to run.
+// Drawn apart from the C generator, whose sequence the game relies on.
+std::string randomSuffix()
 {
-    errno = 0;
-    file = FileCalls::current().openForWriting(temporaryPath);
-    if (file == nullptr)
-        error = "can't create '" + temporaryPath + "': " + std::strerror(errno);
+    static std::mt19937 generator(std::random_device{}() ^
+                                  static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    static char const characters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::uniform_int_distribution<int> pick(0, int(sizeof characters) - 2);
+    std::string suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += characters[pick(generator)];
+    return suffix;
+}
+
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string const& parTarget) : target(parTarget), file(nullptr)
+{
+    FileCalls& calls = FileCalls::current();
+    int cause = 0;
+    for (int attempt = 0; attempt < NAME_ATTEMPTS && file == nullptr; ++attempt) {
+        temporaryPath = target + ".tmp-" + randomSuffix();
+        errno = 0;
+        file = calls.createNew(temporaryPath);
+        cause = errno;
+        if (file == nullptr && cause != EEXIST)
+            break;
+    }
+    if (file == nullptr) {
+        temporaryPath.clear();
+        error = "can't create a temporary file beside '" + target + "': " + std::strerror(cause);
+    }
 }
 
 AtomicFileWriter::~AtomicFileWriter()
 {
     if (file != nullptr)
         fail_("abandoned");
-}
-
-std::string AtomicFileWriter::getTemporaryPath(std::string const& parTarget)
-{
-    return parTarget + ".tmp";
 }
 
 bool AtomicFileWriter::commit()

@@ -1,7 +1,7 @@
 // Writes a file so that its previous version survives any failure: the
-// bytes go to a temporary file beside the target, which replaces the target
-// only once every write, the flush and the sync have succeeded. Owns the
-// temporary file until it is committed or abandoned.
+// bytes go to a new temporary file beside the target, which replaces the
+// target only once every write, the flush and the sync have succeeded. Owns
+// the temporary file until it is committed or abandoned.
 #ifndef KELVANE_ATOMICFILEWRITER_H
 #define KELVANE_ATOMICFILEWRITER_H
 
@@ -10,7 +10,8 @@
 
 class AtomicFileWriter {
 public:
-    // Creates the temporary file (the target's name followed by ".tmp").
+    // Creates the temporary file: the target's name followed by ".tmp-" and
+    // six random letters or digits, a name no file had before.
     explicit AtomicFileWriter(std::string const& parTarget);
     // Abandons the temporary file unless it was committed.
     ~AtomicFileWriter();
@@ -25,7 +26,8 @@ public:
     bool commit();
     std::string const& getError() const { return error; }
 
-    static std::string getTemporaryPath(std::string const& parTarget);
+    // Empty when no temporary file could be created.
+    std::string const& getTemporaryPath() const { return temporaryPath; }
 
 private:
     bool fail_(std::string const& parWhat);

@@ -1,6 +1,9 @@
 #include "FileCalls.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #ifdef _WIN32
 #include <io.h>
@@ -14,9 +17,34 @@ FileCalls machineCalls;
 FileCalls* installed = &machineCalls;
 }
 
-FILE* FileCalls::openForWriting(std::string const& parPath)
+FILE* FileCalls::createNew(std::string const& parPath)
 {
-    return std::fopen(parPath.c_str(), "w+b");
+#ifdef _WIN32
+    int const descriptor = _open(parPath.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (descriptor < 0)
+        return nullptr;
+    FILE* const file = _fdopen(descriptor, "w+b");
+    if (file == nullptr) {
+        int const cause = errno;
+        _close(descriptor);
+        _unlink(parPath.c_str());
+        errno = cause;
+    }
+    return file;
+#else
+    // O_EXCL also refuses a symbolic link of that name, wherever it points.
+    int const descriptor = open(parPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return nullptr;
+    FILE* const file = fdopen(descriptor, "w+b");
+    if (file == nullptr) {
+        int const cause = errno;
+        ::close(descriptor);
+        unlink(parPath.c_str());
+        errno = cause;
+    }
+    return file;
+#endif
 }
 
 bool FileCalls::flushAndSync(FILE* parFile)

@@ -11,9 +11,9 @@ class FileCalls {
 public:
     virtual ~FileCalls() = default;
 
-    // Creates or truncates the file for binary writing; null, with errno
-    // set, on failure.
-    virtual FILE* openForWriting(std::string const& parPath);
+    // Creates the file for binary writing, only when nothing has its name
+    // yet; null, with errno set (EEXIST when the name is taken), on failure.
+    virtual FILE* createNew(std::string const& parPath);
     // Pushes everything written so far to the disk.
     virtual bool flushAndSync(FILE* parFile);
     virtual bool close(FILE* parFile);

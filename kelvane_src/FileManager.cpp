@@ -2,9 +2,15 @@
 
 #include <cstdio>
 #include <dirent.h>
+#include <sys/stat.h>
 
 bool FileManager::fileExists(std::string const& parFilename)
 {
+    // A folder opens for reading on Linux, and opening a pipe waits for a
+    // writer: only a regular file is taken for one.
+    struct stat status;
+    if (stat(parFilename.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
     FILE* const file = std::fopen(parFilename.c_str(), "r");
     if (file == nullptr)
         return false;

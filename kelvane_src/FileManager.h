@@ -9,6 +9,8 @@
 
 class FileManager {
 public:
+    // True for a regular file that can be opened for reading; false for a
+    // folder or anything else that is not a file.
     static bool fileExists(std::string const& parFilename);
     // The path up to and including its last '/' or '\\'; empty when it has neither.
     static std::string getDirectoryFromFilePath(std::string const& parPath);

@@ -366,6 +366,18 @@ png_infop info_ptr = NULL;
 png_bytep* row_pointers = NULL;
 unsigned char* pngPixels = NULL;
 
+ImageLoader::PngAllocate pngAllocate = std::malloc;
+
+png_voidp allocateForPng(png_structp, png_alloc_size_t size)
+{
+    return pngAllocate(size);
+}
+
+void releaseForPng(png_structp, png_voidp block)
+{
+    std::free(block);
+}
+
 void releasePngRead()
 {
     delete[] row_pointers;
@@ -390,13 +402,19 @@ void abort_(char const* format, ...)
     Errors::exitWithFailure();
 }
 
+void ImageLoader::setPngAllocator(PngAllocate allocate)
+{
+    pngAllocate = allocate != NULL ? allocate : std::malloc;
+}
+
 unsigned char* read_png_file(FILE* file)
 {
     unsigned char header[8];
     if (std::fread(header, 1, 8, file) != 8 || png_sig_cmp(header, 0, 8) != 0)
         abort_("[read_png_file] File is not recognized as a PNG file");
 
-    png_ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
+    png_ptr = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL, NULL, allocateForPng,
+                                       releaseForPng);
     if (png_ptr == NULL)
         abort_("[read_png_file] png_create_read_struct failed");
     info_ptr = png_create_info_struct(png_ptr);
@@ -410,6 +428,10 @@ unsigned char* read_png_file(FILE* file)
         abort_("[read_png_file] Error during init_io");
     }
     png_set_user_limits(png_ptr, ImageLoader::maxSide, ImageLoader::maxSide);
+    // Only IHDR, PLTE, tRNS and IDAT make the picture: every other chunk is
+    // skipped without being stored, so none makes libpng allocate the size
+    // it declares.
+    png_set_keep_unknown_chunks(png_ptr, PNG_HANDLE_CHUNK_NEVER, NULL, -1);
     png_init_io(png_ptr, file);
     png_set_sig_bytes(png_ptr, 8);
     png_read_info(png_ptr, info_ptr);

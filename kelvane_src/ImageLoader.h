@@ -39,6 +39,12 @@ public:
     // in that case.
     static unsigned char* stretchToPowerOfTwo(unsigned char* data, int& width, int& height,
                                               bool isAlpha, bool verbose);
+
+    // Where libpng takes its memory while a PNG is read; the blocks are
+    // given back with std::free, so they must come from std::malloc. Tests
+    // install one that watches the requests; null puts std::malloc back.
+    typedef void* (*PngAllocate)(size_t size);
+    static void setPngAllocator(PngAllocate allocate);
 };
 
 // ---- JPEG ----

@@ -118,6 +118,18 @@ int argInteger(lua_State* lua, int index, char const* functionName)
     return static_cast<int>(value);
 }
 
+// A 64-bit integer argument, truncated toward zero on every build, for the
+// values only shown or tested (print, assert). A value that is not finite or
+// lies beyond the 64-bit range ends the program.
+long long argInteger64(lua_State* lua, int index, char const* functionName)
+{
+    double const value = truncatedNumber(lua, index);
+    double const limit = 9223372036854775808.0; // 2^63
+    if (!(value >= -limit && value < limit))
+        failScriptCall(functionName, argumentName(index) + " is not a number within the 64-bit integer range");
+    return static_cast<long long>(value);
+}
+
 // Positions, moves, sizes, speeds, angles and distances stay within this:
 // finite, and small enough that every int made of them downstream fits (a
 // cube index is a tenth of a position, box sizes are differences of cube
@@ -277,17 +289,23 @@ BasicVector<2u, int> const& viewSize()
     return scene2D().getOrtho2DSize();
 }
 
-// A game save stays inside the game's folder: no absolute path (also in its
-// Windows forms) and no ".." component.
+// A game save stays inside the game's folder: no absolute path and no ".."
+// component. On Windows a drive prefix also makes a name absolute and the
+// backslash also separates folders; on Linux both are ordinary characters.
 bool staysInGameFolder(std::string const& fileName)
 {
-    if (!fileName.empty() && (fileName[0] == '/' || fileName[0] == '\\'))
-        return false;
+#ifdef _WIN32
+    char const* const separators = "/\\";
     if (fileName.size() >= 2 && std::isalpha(static_cast<unsigned char>(fileName[0])) && fileName[1] == ':')
+        return false;
+#else
+    char const* const separators = "/";
+#endif
+    if (fileName.find_first_of(separators) == 0)
         return false;
     std::size_t start = 0;
     while (start <= fileName.size()) {
-        std::size_t end = fileName.find_first_of("/\\", start);
+        std::size_t end = fileName.find_first_of(separators, start);
         if (end == std::string::npos)
             end = fileName.size();
         if (fileName.compare(start, end - start, "..") == 0)
@@ -595,7 +613,7 @@ static int luacalled_print(lua_State* lua)
     if (lua_islightuserdata(lua, 1)) {
         std::cout << static_cast<long long>(reinterpret_cast<std::intptr_t>(lua_touserdata(lua, 1)));
     } else if (lua_isnumber(lua, 1)) {
-        std::cout << argInteger(lua, 1, "print");
+        std::cout << argInteger64(lua, 1, "print");
     } else if (lua_type(lua, 1) == LUA_TSTRING) {
         std::size_t length = 0;
         char const* const text = lua_tolstring(lua, 1, &length);
@@ -612,7 +630,7 @@ static int luacalled_assert(lua_State* lua)
 {
     int const argc = lua_gettop(lua);
     ASSERT_ALWAYS(argc == 1);
-    if (argInteger(lua, 1, "assert") == 0)
+    if (argInteger64(lua, 1, "assert") == 0)
         Errors::printErrorAndQuit(__DATE__, __FILE__, __LINE__, __TIME__, "lua_tointeger(lua, 1)",
                                   "An assert condition into lua script was false.");
     return 0;
@@ -1276,13 +1294,15 @@ void LuaFuncs::saveVariablesAndValues(FILE* file)
 
 // Bounded by the file: a count or a name length beyond what is left stops
 // at the end of the file, and a name takes no more memory than the file
-// holds. A field cut by the end of the file keeps its start value.
+// holds. A field cut by the end of the file keeps its start value, so every
+// record the file no longer holds reads as the empty name with the value -1.
 void LuaFuncs::loadVariablesAndValues(FILE* file)
 {
     variablesAndValues.clear();
     int count = 0;
     WorldFileIO::readInt(file, count);
-    for (std::uint32_t left = static_cast<std::uint32_t>(count); left > 0 && !WorldFileIO::isAtEnd(file); --left) {
+    std::uint32_t left = static_cast<std::uint32_t>(count);
+    for (; left > 0 && !WorldFileIO::isAtEnd(file); --left) {
         int length = 0;
         WorldFileIO::readInt(file, length);
         long long const available = WorldFileIO::bytesLeft(file);
@@ -1295,4 +1315,6 @@ void LuaFuncs::loadVariablesAndValues(FILE* file)
             value = read;
         variablesAndValues[name] = value;
     }
+    if (left > 0)
+        variablesAndValues[""] = -1;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace {
@@ -23,12 +24,19 @@ bool writeAll(AtomicFileWriter& writer, std::string const& content)
     return writer.commit();
 }
 
+std::set<std::string> folderEntries()
+{
+    std::set<std::string> names;
+    for (auto const& entry : std::filesystem::directory_iterator("."))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 }
 
 TEST(AtomicFileWriter, ReplacesTheTargetOnlyWhenEveryStepSucceeded)
 {
     testsupport::TempDir dir;
-    std::string const temporary = AtomicFileWriter::getTemporaryPath("save.dat");
     {
         FailingFileCalls const calls(FailingFileCalls::NOTHING);
         testsupport::writeFile("save.dat", oldContent);
@@ -36,15 +44,15 @@ TEST(AtomicFileWriter, ReplacesTheTargetOnlyWhenEveryStepSucceeded)
         ASSERT_TRUE(writeAll(writer, newContent)) << writer.getError();
         EXPECT_EQ(calls.log, "create sync close replace ");
         EXPECT_EQ(testsupport::readFile("save.dat"), newContent);
-        EXPECT_FALSE(std::filesystem::exists(temporary));
+        EXPECT_EQ(folderEntries(), std::set<std::string>{"save.dat"});
     }
     struct Case {
         FailingFileCalls::Step step;
-        char const* because;
+        char const* because; // %s: the temporary file's name
     } const cases[] = {
-        {FailingFileCalls::CREATE, "can't create 'save.dat.tmp': Permission denied"},
-        {FailingFileCalls::WRITE, "can't write 'save.dat.tmp'"},
-        {FailingFileCalls::SYNC, "can't write 'save.dat.tmp' to the disk: Input/output error"},
+        {FailingFileCalls::CREATE, "can't create a temporary file beside 'save.dat': Permission denied"},
+        {FailingFileCalls::WRITE, "can't write '%s'"},
+        {FailingFileCalls::SYNC, "can't write '%s' to the disk: Input/output error"},
         {FailingFileCalls::REPLACE, "can't replace 'save.dat': Invalid cross-device link"},
     };
     for (Case const& c : cases) {
@@ -53,10 +61,57 @@ TEST(AtomicFileWriter, ReplacesTheTargetOnlyWhenEveryStepSucceeded)
         FailingFileCalls const calls(c.step);
         AtomicFileWriter writer("save.dat");
         EXPECT_FALSE(writeAll(writer, newContent));
-        EXPECT_EQ(writer.getError(), c.because);
+        std::string because = c.because;
+        std::size_t const name = because.find("%s");
+        if (name != std::string::npos)
+            because.replace(name, 2, writer.getTemporaryPath());
+        EXPECT_EQ(writer.getError(), because);
         EXPECT_EQ(testsupport::readFile("save.dat"), oldContent);
-        EXPECT_FALSE(std::filesystem::exists(temporary));
+        EXPECT_EQ(folderEntries(), std::set<std::string>{"save.dat"});
     }
+}
+
+TEST(AtomicFileWriter, TheTemporaryFileIsANewFileBesideTheTarget)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directory("saves");
+    // A file of the user's with the name the temporary file once had.
+    testsupport::writeFile("saves/x.sav.tmp", "mine");
+    {
+        AtomicFileWriter writer("saves/x.sav");
+        ASSERT_NE(writer.getFile(), nullptr) << writer.getError();
+        std::string const temporary = writer.getTemporaryPath();
+        EXPECT_EQ(temporary.rfind("saves/x.sav", 0), 0u) << temporary;
+        EXPECT_EQ(temporary.find('/', 6), std::string::npos) << temporary;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(temporary)));
+        ASSERT_TRUE(writeAll(writer, newContent)) << writer.getError();
+    }
+    EXPECT_EQ(testsupport::readFile("saves/x.sav"), newContent);
+    EXPECT_EQ(testsupport::readFile("saves/x.sav.tmp"), "mine");
+
+    // A name taken between the choice and the creation is passed over.
+    {
+        FailingFileCalls calls(FailingFileCalls::NOTHING);
+        calls.namesTaken = 3;
+        AtomicFileWriter writer("saves/x.sav");
+        ASSERT_TRUE(writeAll(writer, oldContent)) << writer.getError();
+        EXPECT_EQ(calls.log, "create create create create sync close replace ");
+    }
+    EXPECT_EQ(testsupport::readFile("saves/x.sav"), oldContent);
+
+    // When every name tried is taken, the save fails and keeps the target.
+    {
+        FailingFileCalls calls(FailingFileCalls::NOTHING);
+        calls.namesTaken = 1000000;
+        AtomicFileWriter writer("saves/x.sav");
+        EXPECT_FALSE(writeAll(writer, newContent));
+        EXPECT_EQ(writer.getError(), "can't create a temporary file beside 'saves/x.sav': File exists");
+    }
+    EXPECT_EQ(testsupport::readFile("saves/x.sav"), oldContent);
+    std::set<std::string> left;
+    for (auto const& entry : std::filesystem::directory_iterator("saves"))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"x.sav", "x.sav.tmp"}));
 }
 
 TEST(AtomicFileWriter, AnUncommittedWriterLeavesNoTrace)
@@ -66,8 +121,7 @@ TEST(AtomicFileWriter, AnUncommittedWriterLeavesNoTrace)
         AtomicFileWriter writer("fresh.dat");
         ASSERT_NE(writer.getFile(), nullptr);
         std::fputs("half", writer.getFile());
-        EXPECT_TRUE(std::filesystem::exists(AtomicFileWriter::getTemporaryPath("fresh.dat")));
+        EXPECT_TRUE(std::filesystem::exists(writer.getTemporaryPath()));
     }
-    EXPECT_FALSE(std::filesystem::exists("fresh.dat"));
-    EXPECT_FALSE(std::filesystem::exists(AtomicFileWriter::getTemporaryPath("fresh.dat")));
+    EXPECT_TRUE(folderEntries().empty());
 }

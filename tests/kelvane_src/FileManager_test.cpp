@@ -29,6 +29,17 @@ TEST(FileManager, ExistsAndSize)
     EXPECT_EQ(4294967295u, FileManager::getFileSize("missing"));
 }
 
+TEST(FileManager, AFolderIsNoFile)
+{
+    testsupport::TempDir dir;
+    mkdir("cube_textures", 0755);
+    testsupport::writeFile("cube_textures/grass.png", "x");
+    mkdir("world_heightmap.png", 0755);
+    for (char const* folder : {"cube_textures", "cube_textures/", "world_heightmap.png", ".", ""})
+        EXPECT_FALSE(FileManager::fileExists(folder)) << folder;
+    EXPECT_TRUE(FileManager::fileExists("cube_textures/grass.png"));
+}
+
 TEST(FileManager, ListingHoldsEveryEntryButTheDotsSubfoldersIncluded)
 {
     testsupport::TempDir dir;

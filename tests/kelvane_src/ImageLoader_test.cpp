@@ -221,6 +221,70 @@ TEST(ImageLoader, RejectedPngEndsWithTheReadersOwnMessage)
     }
 }
 
+Bytes bigEndian32(uint32_t value)
+{
+    return {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+            static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+}
+
+uint32_t crc32Of(Bytes const& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; bit++)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// A whole chunk: length, type, data and the CRC of type and data.
+Bytes pngChunk(char const* type, Bytes const& data)
+{
+    Bytes const typeAndData = Bytes(type, type + 4) + data;
+    return bigEndian32(static_cast<uint32_t>(data.size())) + typeAndData + bigEndian32(crc32Of(typeAndData));
+}
+
+// Stands in for libpng's allocator: a request above 16 MB ends the process
+// with status 3 and says so.
+void* refuseHugeRequests(size_t size)
+{
+    if (size > 16u * 1024 * 1024) {
+        std::fprintf(stderr, "libpng asked for %zu bytes\n", size);
+        std::_Exit(3);
+    }
+    return std::malloc(size);
+}
+
+TEST(ImageLoader, AnAncillaryChunkDeclaringAGigabyteIsRefusedWithoutAllocatingIt)
+{
+    Bytes const signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes const header = pngChunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, PNG_COLOR_TYPE_RGB, 0, 0, 0});
+    Bytes const end = pngChunk("IEND", {});
+
+    TempDir dir;
+    ImageLoader::setPngAllocator(refuseHugeRequests);
+    writePng("good.png", {2, 2, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {}, {}});
+    std::string const goodText = testsupport::readFile("good.png");
+    Bytes const good(goodText.begin(), goodText.end());
+    EXPECT_EQ((Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), read("good.png", good).pixels);
+
+    for (char const* type : {"tEXt", "zTXt", "iTXt", "pCAL", "sCAL", "sPLT", "eXIf"}) {
+        SCOPED_TRACE(type);
+        // The chunk claims 2^30 bytes; the file ends four bytes into them.
+        Bytes const file = signature + header + bigEndian32(1u << 30) + Bytes(type, type + 4) +
+                           Bytes{'a', 'b', 'c', 'd'} + end;
+        ASSERT_EQ(57u, file.size());
+        auto const readOnly = [&] {
+            read("huge.png", file);
+            std::exit(0);
+        };
+        EXPECT_EXIT(readOnly(), testing::ExitedWithCode(EXIT_FAILURE),
+                    "^(libpng [^\n]*\n)*\\[read_png_file\\] Error during init_io\n$");
+    }
+    ImageLoader::setPngAllocator(nullptr);
+}
+
 TEST(ImageLoader, GreyJpegWidensToRgbAndCmykIsRefused)
 {
     TempDir dir;

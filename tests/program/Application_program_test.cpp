@@ -295,26 +295,27 @@ end
 
 TEST(Application, AFailedSaveKeepsThePreviousFileAndTheGameGoesOn)
 {
+    // A name of 250 bytes leaves no room in a folder entry for the longer
+    // name of the temporary file.
+    std::string const kept = std::string(246, 'k') + ".sav";
     std::string const script = quietObjects + R"LUA(
 frames = 0
 function lua_loop()
     frames = frames + 1
-    if frames == 1 then saveGame("kept.sav") end
+    if frames == 1 then saveGame(")LUA" + kept + R"LUA(") end
     if frames == 2 then saveGame("no/such/folder/game.sav") end
     if frames == 4 then print("still running") quitGame() end
 end
 )LUA";
     Game game(script);
-    testsupport::writeFile("kept.sav", "previous");
-    // The temporary file can't be created where a folder of that name is.
-    std::filesystem::create_directory("kept.sav.tmp");
+    testsupport::writeFile(kept, "previous");
     Ending const ending = game.run();
     EXPECT_EQ(0, ending.exitCode) << ending.err;
-    EXPECT_TRUE(inOrder(ending.out, {"Saving game into file kept.sav\n",
+    EXPECT_TRUE(inOrder(ending.out, {"Saving game into file " + kept + "\n",
                                      "Saving game into file no/such/folder/game.sav\n", "lua print: still running\n"}));
-    EXPECT_EQ("previous", testsupport::readFile("kept.sav"));
+    EXPECT_EQ("previous", testsupport::readFile(kept));
     EXPECT_EQ(2, occurrences(ending.err, "\n"));
-    EXPECT_EQ(1, occurrences(ending.err, "Can't save the game into file kept.sav: "));
+    EXPECT_EQ(1, occurrences(ending.err, "Can't save the game into file " + kept + ": "));
     EXPECT_EQ(1, occurrences(ending.err, "Can't save the game into file no/such/folder/game.sav: "));
     EXPECT_FALSE(std::filesystem::exists("no"));
 }

@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -527,6 +528,10 @@ TEST_F(GenerationTest, FullWorldNeedsThePictureAndSamplesEveryOtherPixelOfEachEi
     EXPECT_FALSE(Editor3DWorldGeneration::generateRandomFullWorld(I3(0, 0, 0), R, editor.get(), BODY, TOP, false));
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
     EXPECT_TRUE(allZones().empty());
+    // A folder of the picture's name is no picture.
+    std::filesystem::create_directory("world_heightmap.png");
+    EXPECT_FALSE(Editor3DWorldGeneration::generateRandomFullWorld(I3(0, 0, 0), R, editor.get(), BODY, TOP, false));
+    std::filesystem::remove("world_heightmap.png");
 
     // In the top-left eighth, red 5 * (x / 2) on pixels with both coordinates
     // even and 0 elsewhere: sampling x = 2 * sx and y = 2 * sy gives columns

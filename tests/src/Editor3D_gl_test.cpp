@@ -634,11 +634,14 @@ TEST_F(EditorTest, DialogRefusesMissingAndEscapingNamesAndEscapeCancelsAnyStep)
     // The escaping names lead to pictures that exist: only the name rule
     // refuses them.
     cubefixtures::writeFlatPicture("a.png", FACE_A);
+    std::filesystem::create_directories("cube_textures/folder.png");
     struct Case {
         char const* name;
         std::string top;
     } const cases[] = {
         {"missing", "nothere.png"},
+        {"empty, naming the texture folder", ""},
+        {"a folder", "folder.png"},
         {"absolute", "/a.png"},
         {"leaving the folder", "../a.png"},
     };

@@ -385,7 +385,9 @@ TEST_F(IndexedWorldTest, AFailedSaveKeepsThePreviousFileAndTheWorld)
         EXPECT_EQ(error.rfind("ERROR : World not saved to 'world.dat', the file is left as it was: can't ", 0), 0u)
             << error;
         EXPECT_EQ(testsupport::readFile("world.dat"), previous);
-        EXPECT_FALSE(std::filesystem::exists("world.dat.tmp"));
+        for (auto const& entry : std::filesystem::directory_iterator("."))
+            EXPECT_EQ(entry.path().filename().string().rfind("world.dat.", 0), std::string::npos)
+                << "left behind: " << entry.path();
     }
     // The edit is still there to be saved.
     std::string const saved = savedBytes("world.dat");

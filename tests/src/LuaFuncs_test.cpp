@@ -168,11 +168,19 @@ TEST(LuaFuncsFunctions, PrintWritesIntegersTextsAndHandles)
 {
     testsupport::TempDir dir;
     auto bridge = loadScript("function lua_loop() print(12.9) print('12.9') print('abc') print(-3.7) print(nil)\n"
-                             "print(true) print({}) print('a\\0b') end\n");
+                             "print(true) print({}) print('a\\0b') end\n"
+                             "function wide() print(3000000000) print(-3000000000.7) print('4294967296')\n"
+                             "print(2^63 - 1024) print(-2^63) end\n");
     testing::internal::CaptureStdout();
     bridge->callLuaGenericFunction("lua_loop");
     EXPECT_EQ("lua print: 12\nlua print: 12\nlua print: abc\nlua print: -3\nlua print: nil\n"
               "lua print: boolean\nlua print: table\nlua print: a\0b\n"s,
+              testing::internal::GetCapturedStdout());
+    // Numbers beyond the int range print whole.
+    testing::internal::CaptureStdout();
+    bridge->callLuaGenericFunction("wide");
+    EXPECT_EQ("lua print: 3000000000\nlua print: -3000000000\nlua print: 4294967296\n"
+              "lua print: 9223372036854774784\nlua print: -9223372036854775808\n",
               testing::internal::GetCapturedStdout());
 
     int anything = 0;
@@ -189,7 +197,7 @@ TEST(LuaFuncsFunctions, PrintWritesIntegersTextsAndHandles)
 TEST(LuaFuncsFunctions, AssertPassesOnlyANonZeroInteger)
 {
     testsupport::TempDir dir;
-    auto bridge = loadScript("function pass() assert(1) assert('2') assert(-1.5) end\n"
+    auto bridge = loadScript("function pass() assert(1) assert('2') assert(-1.5) assert(2^31) assert(-2^40) end\n"
                              "function zero() assert(0) end\nfunction half() assert(0.5) end\n"
                              "function none() assert(nil) end\nfunction yes() assert(true) end\n");
     bridge->callLuaGenericFunction("pass");
@@ -393,12 +401,16 @@ TEST(LuaFuncsFunctions, TextsThatAreNotTextsEndTheProgramNamingTheArgument)
 TEST(LuaFuncsFunctions, NumbersBeyondWhatTheEngineHoldsEndTheProgramNamingTheFunction)
 {
     char const* const notAnInt = "is not a number within the int range";
+    char const* const notAnInt64 = "is not a number within the 64-bit integer range";
     expectEachCallEnds({
         {"setGlobalVar('a', 2^31)", failure("setGlobalVar", ("argument 2 "s + notAnInt).c_str())},
         {"addToGlobalVar('a', -2^31 - 1)", failure("addToGlobalVar", ("argument 2 "s + notAnInt).c_str())},
         {"drawText('a', 0, 1e300)", failure("drawText", ("argument 3 "s + notAnInt).c_str())},
-        {"print(1e300)", failure("print", ("argument 1 "s + notAnInt).c_str())},
-        {"assert(0/0)", failure("assert", ("argument 1 "s + notAnInt).c_str())},
+        {"print(1e300)", failure("print", ("argument 1 "s + notAnInt64).c_str())},
+        {"print(2^63)", failure("print", ("argument 1 "s + notAnInt64).c_str())},
+        {"print(-1/0)", failure("print", ("argument 1 "s + notAnInt64).c_str())},
+        {"assert(0/0)", failure("assert", ("argument 1 "s + notAnInt64).c_str())},
+        {"assert(-2^63 - 4096)", failure("assert", ("argument 1 "s + notAnInt64).c_str())},
         {"setWaterEnable(1/0)", failure("setWaterEnable", ("argument 1 "s + notAnInt).c_str())},
         {"load3DModelAnimated(-1/0, 'a.obj')", failure("load3DModelAnimated", ("argument 1 "s + notAnInt).c_str())},
         {"move3DPosition(0, 0/0, 0)", failure("move3DPosition", "argument 2 is not a number between -1e9 and 1e9")},
@@ -481,13 +493,15 @@ TEST(LuaFuncsState, SaveAndLoadNamesThatLeaveTheGameFolderAreDropped)
         bridge->callLuaGenericFunction("request");
     };
 
-    for (std::string const& allowed : {"saves/slot 1"s, "..x"s, "x..\\y"s, "a/.b"s, "1:x"s, "ok\0/../../x"s}) {
+    // Backslashes and colons are ordinary characters of a Linux file name.
+    for (std::string const& allowed : {"saves/slot 1"s, "..x"s, "x..\\y"s, "a/.b"s, "1:x"s, "ok\0/../../x"s, "\\x"s,
+                                       "C:x"s, "g:save"s, "a\\..\\x"s, "..\\x"s}) {
         request(allowed);
         std::string const kept = allowed.substr(0, allowed.find('\0'));
         EXPECT_EQ(kept, bridge->getSaveGameFile());
         EXPECT_EQ(kept, bridge->getLoadGameFile());
     }
-    for (std::string const refused : {"/tmp/x", "\\x", "C:x", "..", "../x", "a/../../x", "a\\..\\x", "saves/.."}) {
+    for (std::string const refused : {"/tmp/x", "/", "..", "../x", "a/../../x", "saves/..", "a//../x"}) {
         request("pending");
         testing::internal::CaptureStderr();
         request(refused);
@@ -560,11 +574,14 @@ TEST(LuaFuncsSaveHalf, ReadingStopsAtTheEndOfADamagedFile)
     Case const cases[] = {
         {"empty", "", {}},
         {"count cut", "\x01\x00"s, {}},
-        {"fewer records than counted", int32(3) + record("a", 1), {{"a", 1}}},
-        {"largest count, no record", int32(-1), {}},
+        // A missing record reads as an empty name with the value -1.
+        {"fewer records than counted", int32(3) + record("abc", 5), {{"", -1}, {"abc", 5}}},
+        {"largest count, no record", int32(-1), {{"", -1}}},
         {"value cut", int32(1) + int32(1) + "a" + "\x01\x00"s, {{"a", -1}}},
-        {"name longer than the file", int32(2) + int32(0x7fffffff) + "abc", {{"abc", -1}}},
-        {"largest name length", int32(2) + int32(-1) + "xy", {{"xy", -1}}},
+        {"value cut, one record missing", int32(2) + int32(1) + "a" + "\x01\x00"s, {{"", -1}, {"a", -1}}},
+        {"name longer than the file", int32(2) + int32(0x7fffffff) + "abc", {{"", -1}, {"abc", -1}}},
+        {"largest name length", int32(2) + int32(-1) + "xy", {{"", -1}, {"xy", -1}}},
+        {"an empty name read, then one missing", int32(2) + record("", 4), {{"", -1}}},
         {"name with a zero byte", int32(1) + record("a\0b"s, 5), {{"a", 5}}},
     };
     testsupport::TempDir dir;

@@ -21,14 +21,19 @@ public:
     FailingFileCalls(FailingFileCalls const&) = delete;
     FailingFileCalls& operator=(FailingFileCalls const&) = delete;
 
-    FILE* openForWriting(std::string const& path) override
+    FILE* createNew(std::string const& path) override
     {
         log += "create ";
         if (failing == CREATE) {
             errno = EACCES;
             return nullptr;
         }
-        FILE* const real = FileCalls::openForWriting(path);
+        if (namesTaken > 0) {
+            --namesTaken;
+            errno = EEXIST;
+            return nullptr;
+        }
+        FILE* const real = FileCalls::createNew(path);
         if (failing != WRITE || real == nullptr)
             return real;
         cookie_io_functions_t const io = {nullptr, &writeThenFail, nullptr, &closeReal};
@@ -76,6 +81,8 @@ public:
 
     // The calls made, in order.
     std::string log;
+    // How many of the next creations find their name taken by another file.
+    int namesTaken = 0;
 
 private:
     // The disk fills up after 100 bytes.
