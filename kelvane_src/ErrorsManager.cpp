@@ -74,8 +74,14 @@ void Errors::exitWithFailure()
 #ifdef KELVANE_FATAL_THROWS
     throw FatalError();
 #else
-    std::fflush(stdout);
-    std::exit(1);
+    // Exit handlers would destroy static objects of the GL driver (its
+    // shader compiler) while the driver's threads may still work on the
+    // frame: a hang or a corrupted heap instead of status 1. The streams are
+    // flushed here, and the process ends without them.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(1);
 #endif
 }
 
