@@ -486,4 +486,44 @@ end
     EXPECT_EQ(std::string::npos, ending.out.find("Loading game")) << ending.out;
 }
 
+
+TEST(Application, DemoEditorHelpKeysDeleteWhatTheySay)
+{
+    // The crystals stand still here. In the editor each frame reports, when
+    // it changes, how many were managed near the cursor's start at the
+    // origin, where the demo world has none.
+    Game game(demoWith(R"LUA(
+near = 0 lastNear = -1
+function lua_manage_0()
+    local x, y, z = getCurrentObjectPosition()
+    if x > -30 and x < 30 and z > -30 and z < 30 then near = near + 1 end
+end
+demoLoop = lua_loop
+function lua_loop()
+    demoLoop()
+    if isEditorMode() == 1 and near ~= lastNear then print("near " .. near) lastNear = near end
+    near = 0
+end
+)LUA"));
+    game.start();
+    ASSERT_TRUE(game.waitForOutput("Loaded "));
+    ASSERT_TRUE(game.key("a"));
+    ASSERT_TRUE(game.waitForOutput("lua print: near 0\n"));
+    // The help's lines: "x: script object" puts a crystal (type 0) at the
+    // cursor, "Del: delete the object put at the cursor" takes it away.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        std::size_t mark = game.out().size();
+        ASSERT_TRUE(game.key("x"));
+        ASSERT_TRUE(game.waitForOutput("lua print: near 1\n", mark));
+        mark = game.out().size();
+        ASSERT_TRUE(game.key("Delete"));
+        EXPECT_TRUE(game.waitForOutput("lua print: near 0\n", mark));
+    }
+    ASSERT_TRUE(game.requestClose());
+    Ending const ending = game.wait();
+    EXPECT_EQ(0, ending.exitCode) << ending.err;
+    EXPECT_EQ(std::string::npos, ending.out.find("lua print: near 2")) << ending.out;
+}
+
 }
