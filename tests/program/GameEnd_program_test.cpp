@@ -43,10 +43,10 @@ TEST(GameEnd, FatalReportAndQuitAfterABusyFrameEndCleanlyEveryTime)
         char const* name;
         std::string script;
         int exitCode;
-        char const* errText;
+        char const* errText; // null: not checked
     } const cases[] = {
         {"assert", demoEndedBy("assert(0)"), 1, "\nMessage: An assert condition into lua script was false.\n"},
-        {"quit", demoEndedBy("quitGame()"), 0, ""},
+        {"quit", demoEndedBy("quitGame()"), 0, nullptr},
     };
     for (int run = 0; run < RUNS; ++run) {
         Case const& c = cases[run % 2];
@@ -56,7 +56,9 @@ TEST(GameEnd, FatalReportAndQuitAfterABusyFrameEndCleanlyEveryTime)
         Ending const ending = game.wait(RUN_SECONDS);
         ASSERT_FALSE(ending.timedOut) << "hung; standard error:\n" << ending.err;
         ASSERT_EQ(c.exitCode, ending.exitCode) << "signal " << ending.signal << "; standard error:\n" << ending.err;
-        ASSERT_NE(std::string::npos, ending.err.find(c.errText)) << ending.err;
+        if (c.errText != nullptr) {
+            ASSERT_NE(std::string::npos, ending.err.find(c.errText)) << ending.err;
+        }
     }
 }
 
