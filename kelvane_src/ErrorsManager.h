@@ -22,8 +22,9 @@ public:
                                    char const* parMessage);
     // Ends the process with status 1 without a report: the path of the
     // picture and model readers' own failure messages. The standard streams
-    // are flushed, then no exit handler or static destructor runs. Fuzz
-    // builds throw FatalError instead, like the fatal report.
+    // are flushed, then no exit handler or static destructor runs (only
+    // at_quick_exit handlers, on Linux). Fuzz builds throw FatalError
+    // instead, like the fatal report.
     [[noreturn]] static void exitWithFailure();
     static char const* getProgramVersion();
     static void setProgramVersion(char const* parVersion);
