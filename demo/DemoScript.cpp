@@ -48,14 +48,17 @@ function keyPressed(lower, upper, wasHeld)
 end
 
 function lua_loop()
+    -- In the editor its own keys and overlay hold the screen: the game's
+    -- keys only follow their held state there, and no HUD is drawn.
+    local playing = isEditorMode() == 0
     local pressed
     saveKeyHeld, pressed = keyPressed("g", "G", saveKeyHeld)
-    if pressed then
+    if pressed and playing then
         saveGame(SAVE_FILE)
         showMessage("Game saved")
     end
     loadKeyHeld, pressed = keyPressed("l", "L", loadKeyHeld)
-    if pressed then
+    if pressed and playing then
         loadGame(SAVE_FILE)
         showMessage("Game loaded")
     end
@@ -63,6 +66,12 @@ function lua_loop()
     clearBackground()
     draw3DWorld()
     draw2DWorld()
+    if playing then
+        drawHud()
+    end
+end
+
+function drawHud()
     local width, height = getWindowSize()
     setColor(255, 255, 255, 255)
     draw2DSprite(counterIcon, 16, 16)

@@ -10,8 +10,9 @@ class Errors {
 public:
     // Prints "ERROR : " + text on standard error and carries on.
     static void printError(std::string const& parText);
-    // Prints the fatal report on standard error and exits with status 1.
-    // parCondition and parMessage may each be null.
+    // Prints the fatal report on standard error and ends the process with
+    // status 1 as exitWithFailure does. parCondition and parMessage may each
+    // be null.
     [[noreturn]] static void printErrorAndQuit(char const* parDate, char const* parFile,
                                                unsigned long parLine, char const* parTime,
                                                char const* parCondition, char const* parMessage);
@@ -19,9 +20,11 @@ public:
     static std::string buildReport(char const* parDate, char const* parFile, unsigned long parLine,
                                    char const* parTime, char const* parCondition,
                                    char const* parMessage);
-    // Ends the process with status 1 after flushing standard output, without
-    // a report: the path of the picture and model readers' own failure
-    // messages. Fuzz builds throw FatalError instead, like the fatal report.
+    // Ends the process with status 1 without a report: the path of the
+    // picture and model readers' own failure messages. The standard streams
+    // are flushed, then no exit handler or static destructor runs (only
+    // at_quick_exit handlers, on Linux). Fuzz builds throw FatalError
+    // instead, like the fatal report.
     [[noreturn]] static void exitWithFailure();
     static char const* getProgramVersion();
     static void setProgramVersion(char const* parVersion);

@@ -72,7 +72,8 @@ Player::Player(SoundManager* parSoundManager)
       mvtType(MVT_TYPE_WALK),
       soundManager(parSoundManager),
       soundWalk(NULL),
-      soundJump(NULL)
+      soundJump(NULL),
+      lookCentre(windowCentre())
 {
     std::vector<std::string> frames;
     for (int i = 1; i <= 5; ++i)
@@ -84,7 +85,7 @@ Player::Player(SoundManager* parSoundManager)
     soundJump = soundManager->getSound("sound/jump.wav");
     ASSERT_ALWAYS(soundJump != NULL);
 
-    deviceManager->setMousePosition(windowCentre());
+    deviceManager->setMousePosition(lookCentre);
 }
 
 Player::~Player()
@@ -333,6 +334,13 @@ void Player::injectMouseEvent(const MouseEvent& event)
         return;
 
     BasicVector<2u, int> const centre = windowCentre();
+    // After a size change the pointer still sits where the old centre was:
+    // its first position is only taken as the new reference.
+    if (centre != lookCentre) {
+        lookCentre = centre;
+        deviceManager->setMousePosition(centre);
+        return;
+    }
     // In floats: a pointer far off the window must not overflow the ints.
     float const dx = static_cast<float>(event.position.x()) - static_cast<float>(centre.x());
     float const dy = static_cast<float>(event.position.y()) - static_cast<float>(centre.y());

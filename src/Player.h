@@ -45,6 +45,7 @@ public:
     void injectKeyEvent(unsigned char key);
     // The wheel brings the camera nearer or further; motion turns the camera
     // (the player's heading) and puts the pointer back at the window centre.
+    // The first motion after the window's size changed only recentres.
     void injectMouseEvent(const MouseEvent& event);
 
     // The feet.
@@ -87,6 +88,9 @@ private:
     SoundManager* soundManager; // lent by the game manager
     Sound_Abstract* soundWalk;  // lent by the sound manager
     Sound_Abstract* soundJump;  // lent by the sound manager
+    // The window centre that mouse look measures from; a new one (the
+    // window's size changed) makes the next pointer position the reference.
+    BasicVector<2u, int> lookCentre;
 };
 
 #endif

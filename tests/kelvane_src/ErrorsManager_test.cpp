@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +103,36 @@ TEST(ErrorsManager, ExitWithFailureEndsWithOneAndNoReport)
     });
     EXPECT_EQ(1, result.first);
     EXPECT_EQ("reader's own message\n", result.second);
+}
+
+// Exit handlers can meet other threads still at work (a GL driver's): both
+// fatal endings skip them, yet what the streams buffered still comes out.
+TEST(ErrorsManager, FatalEndingsFlushTheStreamsAndRunNoExitHandler)
+{
+    struct Case {
+        char const* name;
+        void (*end)();
+    } const cases[] = {
+        {"fatal report", [] { FATAL_ERROR("stop"); }},
+        {"exit with failure", [] { Errors::exitWithFailure(); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const result = runFatal([&] {
+            // Standard output into the same pipe, where it is fully buffered.
+            dup2(2, 1);
+            std::atexit([] {
+                ssize_t const written = write(2, "exit handler ran\n", 17);
+                (void)written;
+            });
+            std::cout << "buffered progress;";
+            std::printf("buffered printf;");
+            c.end();
+        });
+        EXPECT_EQ(1, result.first);
+        EXPECT_EQ(0u, result.second.find("buffered progress;buffered printf;")) << result.second;
+        EXPECT_EQ(std::string::npos, result.second.find("exit handler ran")) << result.second;
+    }
 }
 
 TEST(ErrorsManager, PrintErrorWritesOneLineAndContinues)

@@ -440,4 +440,91 @@ end
     EXPECT_EQ(std::string("\10\0\0\0crystals\1\0\0\0", 16), save.substr(28, 16));
 }
 
+
+TEST(Application, DemoLeavesTheScreenAndTheKeysToTheEditor)
+{
+    // Counts the demo's sprite and text draws of each frame, and reports
+    // every change of the mode and of whether anything was drawn.
+    Game game(demoWith(R"LUA(
+realSprite = draw2DSprite realText = drawText realCentred = drawTextCenter
+hudDraws = 0
+function draw2DSprite(s, x, y) hudDraws = hudDraws + 1 realSprite(s, x, y) end
+function drawText(t, x, y) hudDraws = hudDraws + 1 realText(t, x, y) end
+function drawTextCenter(t) hudDraws = hudDraws + 1 realCentred(t) end
+demoLoop = lua_loop
+lastState = ""
+function lua_loop()
+    hudDraws = 0
+    demoLoop()
+    local hud = 0
+    if hudDraws > 0 then hud = 1 end
+    local state = "mode " .. isEditorMode() .. " hud " .. hud
+    if state ~= lastState then print(state) lastState = state end
+end
+)LUA"));
+    game.start();
+    ASSERT_TRUE(game.waitForOutput("lua print: mode 0 hud 1\n"));
+    ASSERT_TRUE(game.key("a"));
+    EXPECT_TRUE(game.waitForOutput("lua print: mode 1 hud "));
+    // 'g' and 'l' are the editor's: a landscape, the world file again.
+    std::size_t mark = game.out().size();
+    ASSERT_TRUE(game.xdotool({"keydown", "g"}));
+    EXPECT_TRUE(game.waitForOutput("Generate random at ", mark));
+    ASSERT_TRUE(game.xdotool({"keyup", "g"}));
+    mark = game.out().size();
+    ASSERT_TRUE(game.xdotool({"keydown", "l"}));
+    EXPECT_TRUE(game.waitForOutput("==== Loading world from file 'world.dat'\n", mark));
+    ASSERT_TRUE(game.xdotool({"keyup", "l"}));
+    mark = game.out().size();
+    ASSERT_TRUE(game.key("a"));
+    EXPECT_TRUE(game.waitForOutput("lua print: mode 0 hud 1\n", mark));
+    ASSERT_TRUE(game.requestClose());
+    Ending const ending = game.wait();
+    EXPECT_EQ(0, ending.exitCode) << ending.err;
+    EXPECT_EQ(1, occurrences(ending.out, "lua print: mode 1 hud 0\n")) << ending.out;
+    EXPECT_EQ(0, occurrences(ending.out, "lua print: mode 1 hud 1\n")) << ending.out;
+    EXPECT_EQ(std::string::npos, ending.out.find("Saving game")) << ending.out;
+    EXPECT_EQ(std::string::npos, ending.out.find("Loading game")) << ending.out;
+}
+
+
+TEST(Application, DemoEditorHelpKeysDeleteWhatTheySay)
+{
+    // The crystals stand still here. In the editor each frame reports, when
+    // it changes, how many were managed near the cursor's start at the
+    // origin, where the demo world has none.
+    Game game(demoWith(R"LUA(
+near = 0 lastNear = -1
+function lua_manage_0()
+    local x, y, z = getCurrentObjectPosition()
+    if x > -30 and x < 30 and z > -30 and z < 30 then near = near + 1 end
+end
+demoLoop = lua_loop
+function lua_loop()
+    demoLoop()
+    if isEditorMode() == 1 and near ~= lastNear then print("near " .. near) lastNear = near end
+    near = 0
+end
+)LUA"));
+    game.start();
+    ASSERT_TRUE(game.waitForOutput("Loaded "));
+    ASSERT_TRUE(game.key("a"));
+    ASSERT_TRUE(game.waitForOutput("lua print: near 0\n"));
+    // The help's lines: "x: script object" puts a crystal (type 0) at the
+    // cursor, "Del: delete the object put at the cursor" takes it away.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        std::size_t mark = game.out().size();
+        ASSERT_TRUE(game.key("x"));
+        ASSERT_TRUE(game.waitForOutput("lua print: near 1\n", mark));
+        mark = game.out().size();
+        ASSERT_TRUE(game.key("Delete"));
+        EXPECT_TRUE(game.waitForOutput("lua print: near 0\n", mark));
+    }
+    ASSERT_TRUE(game.requestClose());
+    Ending const ending = game.wait();
+    EXPECT_EQ(0, ending.exitCode) << ending.err;
+    EXPECT_EQ(std::string::npos, ending.out.find("lua print: near 2")) << ending.out;
+}
+
 }

@@ -351,13 +351,13 @@ TEST_F(IndexedWorldTest, RefusedHeadersEndTheProgramBeforeTheWorldChanges)
         std::filesystem::remove("bad.dat");
         if (!c.bytes.empty())
             testsupport::writeFile("bad.dat", c.bytes);
-        // The world is reported at exit, after the fatal report.
+        // The world is reported at the fatal report's quick exit.
         static IndexedWorld* dying = nullptr;
         EXPECT_EXIT(
             {
                 openWorld(world);
                 dying = this->world.get();
-                std::atexit([] { std::fprintf(stderr, "types left: %d\n", dying->getNbCubeType()); });
+                std::at_quick_exit([] { std::fprintf(stderr, "types left: %d\n", dying->getNbCubeType()); });
                 dying->clearAndLoadWorldFromFile("bad.dat");
             },
             testing::ExitedWithCode(1),

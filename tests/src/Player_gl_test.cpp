@@ -732,4 +732,35 @@ TEST(Player, UnknownMovementTypeFromASaveIsFatalAtTheNextStep)
     EXPECT_EXIT(std::exit(stepWithMovementType(3)), testing::ExitedWithCode(0), "");
 }
 
+
+// After a size change the pointer still sits at the old centre: its first
+// position is only the new reference, so the size change turns nothing.
+TEST_F(PlayerTest, FirstMoveAfterAResizeOnlyRecentres)
+{
+    auto look = [&](int x, int y) {
+        player->injectMouseEvent(MouseEvent{Int2(x, y), -1, GLManager::MOUSE_MOVE});
+    };
+    testing::internal::CaptureStdout();
+    device->applyWindowSize(Int2(200, 140));
+    testing::internal::GetCapturedStdout();
+    look(80, 60);
+    EXPECT_EQ(0.0f, camera().getAngleY());
+    EXPECT_EQ(0.0f, camera().getAngleX());
+    // Later moves are measured from the new centre (100, 70).
+    look(110, 70);
+    EXPECT_FLOAT_EQ(-5.0f, camera().getAngleY());
+    look(100, 60);
+    EXPECT_FLOAT_EQ(5.0f, camera().getAngleX());
+
+    // Back to the first size: the same again.
+    testing::internal::CaptureStdout();
+    device->applyWindowSize(Int2(testsupport::TEST_WINDOW_WIDTH, testsupport::TEST_WINDOW_HEIGHT));
+    testing::internal::GetCapturedStdout();
+    look(100, 70);
+    EXPECT_FLOAT_EQ(-5.0f, camera().getAngleY());
+    EXPECT_FLOAT_EQ(5.0f, camera().getAngleX());
+    look(70, 60);
+    EXPECT_FLOAT_EQ(0.0f, camera().getAngleY());
+}
+
 }
