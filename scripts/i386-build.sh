@@ -60,8 +60,9 @@ echo "-- i386 built in $((SECONDS - started)) s"
 # mixer to have written samples by then; whether it has is a matter of timing
 # (the file often holds only its header, in the 64-bit build too), not of i386.
 source scripts/xvfb.sh
+trap stop_xvfb EXIT
 start_xvfb
 export ALSOFT_DRIVERS=null
 (cd "$build" && ctest -L '^(pure|gl)$' -E '^SoundOpenAL\.WaveDeviceRecordsSilenceForAMissingFile$' \
-   --output-on-failure -j "$jobs" --timeout 300)
+   --output-on-failure --no-tests=error -j "$jobs" --timeout 300)
 echo "-- i386 step: $((SECONDS - started)) s"
