@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,10 +98,12 @@ ProcessResult runProcess(std::vector<std::string> const& argv, std::string const
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
         throw std::runtime_error("pipe failed");
+    pid_t const parent = getpid();
     pid_t const pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
+        endWithParent(parent);
         int const devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, 0);
         dup2(outPipe[1], 1);
@@ -114,6 +117,14 @@ ProcessResult runProcess(std::vector<std::string> const& argv, std::string const
     close(outPipe[1]);
     close(errPipe[1]);
     return waitForChild(pid, outPipe[0], errPipe[0], timeoutSeconds);
+}
+
+void endWithParent(pid_t parent)
+{
+    // The signal is tied to the thread that forked; tests fork from the
+    // thread that waits for the child.
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+        _exit(126);
 }
 
 void execOrExit(std::vector<std::string> const& argv)
