@@ -299,7 +299,15 @@ TEST_F(StaticShadows, SameFloatsAsTheReferenceOnRandomisedRegions)
 // toward -x and -z), indexed once for the whole region as the region does.
 // The reference takes about 14 ms per zone of the largest region, so only a
 // spread of its zones is compared here; the benchmark compares them all.
+// Builds that run many times slower (sanitizers, emulation) compare a spread
+// of the 500-zone region too, so that no test there nears its time limit.
 namespace {
+
+#ifdef KELVANE_SLOW_TESTS
+std::size_t const STEP_OF_500_ZONES = 7;
+#else
+std::size_t const STEP_OF_500_ZONES = 1;
+#endif
 
 struct TerrainCase {
     int blocks; // per region edge
@@ -329,7 +337,7 @@ TEST_P(StaticShadowsOnTerrain, SameFloatsAsTheReferenceWithTheTablesOccluders)
 }
 
 INSTANTIATE_TEST_SUITE_P(BenchmarkRegions, StaticShadowsOnTerrain,
-                         testing::Values(TerrainCase{8, 1}, TerrainCase{16, 1}, TerrainCase{32, 29}),
+                         testing::Values(TerrainCase{8, 1}, TerrainCase{16, STEP_OF_500_ZONES}, TerrainCase{32, 29}),
                          [](testing::TestParamInfo<TerrainCase> const& info) {
                              return std::to_string(info.param.blocks) + "Blocks";
                          });
