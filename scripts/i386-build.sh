@@ -50,7 +50,8 @@ export PKG_CONFIG_LIBDIR="$build/pkgconfig:/usr/lib/i386-linux-gnu/pkgconfig:/us
 # Every program start under qemu-i386 costs seconds (Mesa alone is large), so
 # ctest starts each test program once and the program forks each of its tests.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_BENCH=OFF \
-  -DKELVANE_TESTS_PER_PROGRAM=ON -DCMAKE_TOOLCHAIN_FILE="$build/toolchain.cmake" >/dev/null
+  -DKELVANE_TESTS_PER_PROGRAM=ON -DKELVANE_TEST_LABELS="pure;gl" \
+  -DCMAKE_TOOLCHAIN_FILE="$build/toolchain.cmake" >/dev/null
 if ! cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1; then
   tail -60 "$build/build.log"
   exit 1
