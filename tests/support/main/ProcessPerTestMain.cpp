@@ -5,8 +5,11 @@
 // singletons or the files of another, as when ctest starts one process per
 // test. Failing tests are named at the end; the status is 1 when any failed.
 //
+// Under an emulator, death tests that start the program again start it
+// through the emulator.
+//
 // The test filter (--gtest_filter or GTEST_FILTER) chooses the tests as in a
-// plain run; a run that only lists the tests is a plain run.
+// plain run.
 // KELVANE_TEST_SECONDS limits each test (default 300); a test over its limit
 // is killed and counts as failed.
 #include <gtest/gtest.h>
@@ -111,7 +114,17 @@ std::string runInChild(std::string const& name, int seconds)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests))
+#ifdef KELVANE_TEST_EMULATOR
+    // A death test of the "threadsafe" style starts this program again, which
+    // the kernel can't do itself for an emulated program: it starts the
+    // emulator (a native program) on it.
+    std::vector<std::string> again = testing::internal::GetArgvs();
+    again.insert(again.begin(), KELVANE_TEST_EMULATOR);
+    testing::internal::SetInjectableArgvs(again);
+#endif
+    // Listing the tests, and the body of a death test started again, are
+    // plain runs.
+    if (GTEST_FLAG_GET(list_tests) || !GTEST_FLAG_GET(internal_run_death_test).empty())
         return RUN_ALL_TESTS();
     char const* limit = std::getenv("KELVANE_TEST_SECONDS");
     int const seconds = limit && std::atoi(limit) > 0 ? std::atoi(limit) : 300;
