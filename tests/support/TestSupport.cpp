@@ -134,6 +134,13 @@ void execOrExit(std::vector<std::string> const& argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execv(args[0], args.data());
+#ifdef KELVANE_TEST_EMULATOR
+    // A program of this build, which the kernel can't start itself.
+    if (errno == ENOEXEC) {
+        args.insert(args.begin(), const_cast<char*>(KELVANE_TEST_EMULATOR));
+        execv(args[0], args.data());
+    }
+#endif
     _exit(127);
 }
 

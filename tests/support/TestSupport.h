@@ -50,7 +50,8 @@ ProcessResult waitForChild(pid_t pid, int outFd, int errFd, int timeoutSeconds);
 void endWithParent(pid_t parent);
 
 // In a forked child: runs argv[0] with the arguments, or ends the child with
-// status 127 when it can't.
+// status 127 when it can't. In a build with an emulator, a program the
+// kernel can't start runs through the emulator.
 [[noreturn]] void execOrExit(std::vector<std::string> const& argv);
 
 std::string readFile(std::string const& path);
