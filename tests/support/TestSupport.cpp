@@ -121,8 +121,8 @@ ProcessResult runProcess(std::vector<std::string> const& argv, std::string const
 
 void endWithParent(pid_t parent)
 {
-    // The signal is tied to the thread that forked; tests fork from the
-    // thread that waits for the child.
+    // The signal follows the thread that forked, not the process: tests fork
+    // from their own thread, which outlives the child.
     if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
         _exit(126);
 }
