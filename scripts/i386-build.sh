@@ -47,7 +47,10 @@ set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386)
 EOF
 
 export PKG_CONFIG_LIBDIR="$build/pkgconfig:/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig"
+# Every program start under qemu-i386 costs seconds (Mesa alone is large), so
+# ctest starts each test program once and the program forks each of its tests.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_BENCH=OFF \
+  -DKELVANE_TESTS_PER_PROGRAM=ON -DKELVANE_TEST_LABELS="pure;gl" \
   -DCMAKE_TOOLCHAIN_FILE="$build/toolchain.cmake" >/dev/null
 if ! cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1; then
   tail -60 "$build/build.log"
@@ -55,13 +58,15 @@ if ! cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1; then
 fi
 echo "-- i386 built in $((SECONDS - started)) s"
 
-# Test discovery and runs go through qemu-i386 (the toolchain's emulator).
+# Test runs go through qemu-i386 (the toolchain's emulator); a failing test
+# is named at the end of its program's output.
 # Left out: the wave-device test that closes its device at once expects the
 # mixer to have written samples by then; whether it has is a matter of timing
 # (the file often holds only its header, in the 64-bit build too), not of i386.
 source scripts/xvfb.sh
+trap stop_xvfb EXIT
 start_xvfb
 export ALSOFT_DRIVERS=null
-(cd "$build" && ctest -L '^(pure|gl)$' -E '^SoundOpenAL\.WaveDeviceRecordsSilenceForAMissingFile$' \
-   --output-on-failure -j "$jobs" --timeout 300)
+export GTEST_FILTER='-SoundOpenAL.WaveDeviceRecordsSilenceForAMissingFile'
+(cd "$build" && ctest -L '^(pure|gl)$' --output-on-failure --no-tests=error -j "$jobs")
 echo "-- i386 step: $((SECONDS - started)) s"

@@ -10,17 +10,19 @@ native=$(dpkg --print-architecture)
 # is_installed NAME[:ARCH]: true when that package is installed for that
 # architecture (the machine's own or "all" when none is named).
 is_installed() {
-  local name=${1%%:*} arch=
+  local name=${1%%:*} arch= want ok state pkgarch
   [[ $1 == *:* ]] && arch=${1#*:}
-  dpkg-query -W -f='${Status} ${Architecture}\n' "$name" 2>/dev/null |
-    while read -r want ok state pkgarch; do
-      [ "$want $ok $state" = "install ok installed" ] || continue
-      if [ -n "$arch" ]; then
-        [ "$pkgarch" = "$arch" ] && echo yes
-      else
-        [ "$pkgarch" = "$native" ] || [ "$pkgarch" = all ] && echo yes
-      fi
-    done | grep -q yes
+  # Every installed copy is looked at: a name can be installed for several
+  # architectures at once.
+  while read -r want ok state pkgarch; do
+    [ "$want $ok $state" = "install ok installed" ] || continue
+    if [ -n "$arch" ]; then
+      [ "$pkgarch" != "$arch" ] || return 0
+    elif [ "$pkgarch" = "$native" ] || [ "$pkgarch" = all ]; then
+      return 0
+    fi
+  done < <(dpkg-query -W -f='${Status} ${Architecture}\n' "$name" 2>/dev/null)
+  return 1
 }
 
 missing=()

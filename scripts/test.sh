@@ -16,7 +16,13 @@ jobs=${JOBS:-$(nproc)}
 
 source scripts/xvfb.sh
 
+# Fuzzers still running when the script ends (timeout passes the signal on).
+fuzz_pids=()
 cleanup() {
+  local pid
+  for pid in "${fuzz_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
   stop_xvfb
 }
 trap cleanup EXIT
@@ -87,8 +93,10 @@ fuzz_phase() {
     echo "no fuzz target was built" >&2
     return 1
   fi
-  phase "fuzz targets, ${seconds}s each"
-  local failed=0 name corpus work artifacts log status
+  # Each fuzzer is one process on one core: up to $jobs run side by side.
+  phase "fuzz targets, ${seconds}s each, up to $jobs at once"
+  local -A status_of=() work_of=()
+  local running=() name corpus artifacts log pid status
   for target in "${targets[@]}"; do
     name=$(basename "$target")
     corpus="$root/fuzz/corpus/$name"
@@ -96,14 +104,35 @@ fuzz_phase() {
     log="$root/build-fuzz/logs/$name.log"
     rm -rf "$artifacts"
     mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
-    work=$(mktemp -d)
-    cp -r "$corpus/." "$work/"
-    echo "-- $name"
-    status=0
+    work_of[$name]=$(mktemp -d)
+    cp -r "$corpus/." "${work_of[$name]}/"
+    while [ ${#running[@]} -ge "$jobs" ]; do
+      status=0
+      wait -n -p pid "${running[@]}" || status=$?
+      status_of[$pid]=$status
+      mapfile -t running < <(printf '%s\n' "${running[@]}" | grep -vx "$pid")
+    done
     timeout --kill-after=10 $((seconds + 60)) \
       "$root/$target" -max_total_time="$seconds" -timeout=5 -max_len=65536 -rss_limit_mb=2048 \
-        -artifact_prefix="$artifacts/" -print_final_stats=1 "$work" >"$log" 2>&1 || status=$?
-    rm -rf "$work"
+        -artifact_prefix="$artifacts/" -print_final_stats=1 "${work_of[$name]}" >"$log" 2>&1 &
+    fuzz_pids+=($!)
+    running+=($!)
+  done
+  local failed=0 i
+  for i in "${!targets[@]}"; do
+    target=${targets[$i]}
+    pid=${fuzz_pids[$i]}
+    name=$(basename "$target")
+    artifacts="$root/build-fuzz/artifacts/$name"
+    log="$root/build-fuzz/logs/$name.log"
+    if [ -z "${status_of[$pid]+set}" ]; then
+      status=0
+      wait "$pid" || status=$?
+      status_of[$pid]=$status
+    fi
+    status=${status_of[$pid]}
+    rm -rf "${work_of[$name]}"
+    echo "-- $name"
     if [ "$status" -ne 0 ]; then
       failed=1
       echo "FAILED: $name (status $status)" >&2
@@ -118,6 +147,7 @@ fuzz_phase() {
       rm -f "$log"
     fi
   done
+  fuzz_pids=()
   return "$failed"
 }
 

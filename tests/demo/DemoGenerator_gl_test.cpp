@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -83,8 +84,14 @@ TEST(MakeDemo, RefusesAMissingOrUnwritableFolder)
 TEST(MakeDemo, SaysThatTheWorldNeedsADisplay)
 {
     testsupport::TempDir dir;
-    testsupport::ProcessResult const run =
-        testsupport::runProcess({"/usr/bin/env", "-u", "DISPLAY", makeDemo, "game"});
+    // Started directly (not through env), so that an emulated build can start
+    // it through its emulator.
+    char const* const display = std::getenv("DISPLAY");
+    std::string const kept = display ? display : "";
+    unsetenv("DISPLAY");
+    testsupport::ProcessResult const run = testsupport::runProcess({makeDemo, "game"});
+    if (display)
+        setenv("DISPLAY", kept.c_str(), 1);
     EXPECT_EQ(1, run.exitCode);
     EXPECT_EQ("make_demo: 'game/world.dat' needs a display (set DISPLAY)\n", run.err);
     // Everything before the world is written.

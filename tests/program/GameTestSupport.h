@@ -38,9 +38,11 @@ inline void pause(int milliseconds)
 inline pid_t spawn(std::vector<std::string> const& argv, std::vector<std::string> const& env,
                    std::string const& workDir, std::string const& outFile, std::string const& errFile)
 {
+    pid_t const parent = getpid();
     pid_t const pid = fork();
     if (pid != 0)
         return pid;
+    testsupport::endWithParent(parent);
     int const in = open("/dev/null", O_RDONLY);
     int const out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int const err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -94,8 +96,10 @@ private:
         int fds[2];
         if (pipe(fds) != 0)
             throw std::runtime_error("pipe failed");
+        pid_t const parent = getpid();
         pid = fork();
         if (pid == 0) {
+            testsupport::endWithParent(parent);
             close(fds[0]);
             int const devNull = open("/dev/null", O_RDWR);
             dup2(devNull, 1);
@@ -215,8 +219,10 @@ public:
             pid = spawn(argv, env, folder(), outPath(), errPath());
             return;
         }
+        pid_t const parent = getpid();
         pid = fork();
         if (pid == 0) {
+            testsupport::endWithParent(parent);
             int const out = open(outPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int const err = open(errPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);

@@ -299,6 +299,8 @@ TEST_F(StaticShadows, SameFloatsAsTheReferenceOnRandomisedRegions)
 // toward -x and -z), indexed once for the whole region as the region does.
 // The reference takes about 14 ms per zone of the largest region, so only a
 // spread of its zones is compared here; the benchmark compares them all.
+// Builds that run many times slower (sanitizers, emulation) compare a
+// sparser spread of every region, so that no test there nears its time limit.
 namespace {
 
 struct TerrainCase {
@@ -310,6 +312,12 @@ void PrintTo(TerrainCase const& c, std::ostream* out)
 {
     *out << c.blocks << " blocks, every " << c.step << " zones";
 }
+
+#ifdef KELVANE_SLOW_TESTS
+TerrainCase const TERRAIN_CASES[] = {{8, 4}, {16, 7}, {32, 87}};
+#else
+TerrainCase const TERRAIN_CASES[] = {{8, 1}, {16, 1}, {32, 29}};
+#endif
 
 class StaticShadowsOnTerrain : public StaticShadows, public testing::WithParamInterface<TerrainCase> {};
 
@@ -329,7 +337,7 @@ TEST_P(StaticShadowsOnTerrain, SameFloatsAsTheReferenceWithTheTablesOccluders)
 }
 
 INSTANTIATE_TEST_SUITE_P(BenchmarkRegions, StaticShadowsOnTerrain,
-                         testing::Values(TerrainCase{8, 1}, TerrainCase{16, 1}, TerrainCase{32, 29}),
+                         testing::ValuesIn(TERRAIN_CASES),
                          [](testing::TestParamInfo<TerrainCase> const& info) {
                              return std::to_string(info.param.blocks) + "Blocks";
                          });

@@ -218,8 +218,12 @@ PythonHttpServer::PythonHttpServer(int port) : pid_(-1), port_(0)
     if (pipe2(out, O_CLOEXEC) != 0)
         return;
     std::string const portText = std::to_string(port);
+    pid_t const parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        // A test that ends before its destructor runs must not leave the
+        // server holding its port.
+        endWithParent(parent);
         dup2(out[1], 1);
         int const devNull = open("/dev/null", O_RDWR);
         dup2(devNull, 0);

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,10 +98,12 @@ ProcessResult runProcess(std::vector<std::string> const& argv, std::string const
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
         throw std::runtime_error("pipe failed");
+    pid_t const parent = getpid();
     pid_t const pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
+        endWithParent(parent);
         int const devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, 0);
         dup2(outPipe[1], 1);
@@ -116,6 +119,14 @@ ProcessResult runProcess(std::vector<std::string> const& argv, std::string const
     return waitForChild(pid, outPipe[0], errPipe[0], timeoutSeconds);
 }
 
+void endWithParent(pid_t parent)
+{
+    // The signal follows the thread that forked, not the process: tests fork
+    // from their own thread, which outlives the child.
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+        _exit(126);
+}
+
 void execOrExit(std::vector<std::string> const& argv)
 {
     std::vector<char*> args;
@@ -123,6 +134,13 @@ void execOrExit(std::vector<std::string> const& argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execv(args[0], args.data());
+#ifdef KELVANE_TEST_EMULATOR
+    // A program of this build, which the kernel can't start itself.
+    if (errno == ENOEXEC) {
+        args.insert(args.begin(), const_cast<char*>(KELVANE_TEST_EMULATOR));
+        execv(args[0], args.data());
+    }
+#endif
     _exit(127);
 }
 

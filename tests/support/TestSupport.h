@@ -42,8 +42,16 @@ ProcessResult runProcess(std::vector<std::string> const& argv, std::string const
 // timeoutSeconds.
 ProcessResult waitForChild(pid_t pid, int outFd, int errFd, int timeoutSeconds);
 
+// In a forked child, given the pid of the process that forked it: the child
+// gets SIGTERM as soon as that process ends, however it ends (a fatal report's
+// exit, a crash, ctest's kill at the time limit), so that no server or program
+// a test starts outlives the test. Ends the child at once when the parent is
+// already gone.
+void endWithParent(pid_t parent);
+
 // In a forked child: runs argv[0] with the arguments, or ends the child with
-// status 127 when it can't.
+// status 127 when it can't. In a build with an emulator, a program the
+// kernel can't start runs through the emulator.
 [[noreturn]] void execOrExit(std::vector<std::string> const& argv);
 
 std::string readFile(std::string const& path);
