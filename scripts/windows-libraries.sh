@@ -115,23 +115,22 @@ fetch_tarball() {
     [ -n "$line" ] || continue
     read -r uri file size hash <<<"$line"
     uri=${uri//\'/}
-    if [ -e "$sources/$file" ] && matches_index "$sources/$file" "$size" "$hash"; then
-      return 0
+    if ! { [ -e "$sources/$file" ] && matches_index "$sources/$file" "$size" "$hash"; }; then
+      rm -f "$sources/$file"
+      # Bounded: three retries, and a transfer that stalls is given up.
+      if ! curl -fsSL --retry 3 --retry-delay 5 --connect-timeout 20 --max-time 300 \
+           --speed-limit 1024 --speed-time 60 -o "$sources/$file.part" "$uri" 2>/dev/null; then
+        log "$name: $file ($suite) could not be fetched"
+        rm -f "$sources/$file.part"
+        continue
+      fi
+      if ! matches_index "$sources/$file.part" "$size" "$hash"; then
+        log "$name: refused $file ($suite): it does not match the suite's index"
+        rm -f "$sources/$file.part"
+        continue
+      fi
+      mv "$sources/$file.part" "$sources/$file"
     fi
-    rm -f "$sources/$file"
-    # Bounded: three retries, and a transfer that stalls is given up.
-    if ! curl -fsSL --retry 3 --retry-delay 5 --connect-timeout 20 --max-time 300 \
-         --speed-limit 1024 --speed-time 60 -o "$sources/$file.part" "$uri" 2>/dev/null; then
-      log "$name: $file ($suite) could not be fetched"
-      rm -f "$sources/$file.part"
-      continue
-    fi
-    if ! matches_index "$sources/$file.part" "$size" "$hash"; then
-      log "$name: refused $file ($suite): it does not match the suite's index"
-      rm -f "$sources/$file.part"
-      continue
-    fi
-    mv "$sources/$file.part" "$sources/$file"
     # Another version's tarball left by an older recipe would be unpacked too.
     find "$sources" -maxdepth 1 -name "${name}_*.orig.tar.*" ! -name "$file" -delete
     return 0
