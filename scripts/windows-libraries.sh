@@ -220,8 +220,8 @@ cmake_library() {
 }
 
 # OpenAL as small as the game allows: the static library alone, Windows'
-# own WinMM output and the wave writer (which the tests record), no effects
-# extensions, HRTF data, utilities or examples. ALUT is a few C files.
+# own WinMM output and the wave writer (which the tests record); no EAX,
+# embedded HRTF data, utilities or examples. ALUT is a few C files.
 build_sound() {
   local arch=$1 prefix=$2 build=$3 cc="$1-w64-mingw32-gcc-posix" src
   log "$arch OpenAL"
