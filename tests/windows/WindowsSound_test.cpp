@@ -39,8 +39,11 @@ std::string readFile(fs::path const& path)
 std::vector<int> samplesOf(std::string const& data)
 {
     std::vector<int> samples;
-    for (size_t i = 0; i + 1 < data.size(); i += 2)
-        samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(data[i]) | static_cast<uint8_t>(data[i + 1]) << 8));
+    for (size_t i = 0; i + 1 < data.size(); i += 2) {
+        unsigned const low = static_cast<uint8_t>(data[i]);
+        unsigned const high = static_cast<uint8_t>(data[i + 1]);
+        samples.push_back(static_cast<int16_t>(low | high << 8));
+    }
     return samples;
 }
 
