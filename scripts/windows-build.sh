@@ -3,6 +3,7 @@
 # test programs for 64-bit and 32-bit Windows (and Application.exe once the
 # tree has main.cpp), then runs the 64-bit tests under wine64. Only 64-bit
 # wine is available, so the 32-bit build is compiled and linked, not run.
+# Sound is heard through OpenAL's wave writer, which records to a file.
 #
 # Budget: the libraries' cold build (scripts/windows-libraries.sh) within
 # 20 minutes; with their cache present, this whole step within 3 minutes.
@@ -68,6 +69,9 @@ cleanup() {
 }
 trap cleanup EXIT
 export WINEPREFIX="$wine_prefix" WINEDEBUG=-all
+# OpenAL's silent device, unless a run records what it plays (wine's own
+# audio has no device here).
+export ALSOFT_DRIVERS=null
 wine wineboot -i >/dev/null 2>&1 || true
 
 failed=()
@@ -101,35 +105,103 @@ fi
 
 # The whole game: Application.exe on the demo folder, the demo's own frames
 # with a test script wrapped around its hooks that quits after 30 of them.
+# With OpenAL built, the script also plays the demo's jump sound at its first
+# frame and quits only once it has ended; OpenAL's wave writer records what
+# the game plays, and the recording must hold that sound.
+sound=0
+[ -e "$cache/x86_64/include/AL/alut.h" ] && sound=1
 game="$build/game-run"
 rm -rf "$game"
 cp -r "$build/demo-game" "$game"
-cat >>"$game/world.lua" <<'EOF'
+cat >>"$game/world.lua" <<EOF
 
 -- Test run: the demo's frames, then quit.
 local demoLoop, demoUninit = lua_loop, lua_onUninitGame
 testFrames = 0
+testSoundFile = $([ "$sound" = 1 ] && echo '"sound/jump.wav"' || echo nil)
 function lua_loop()
     demoLoop()
     testFrames = testFrames + 1
-    if testFrames == 30 then print("test frames " .. testFrames) quitGame() end
+    if testFrames == 1 and testSoundFile then
+        testSound = loadSound(testSoundFile)
+        playSound(testSound)
+    end
+    if testFrames == 30 then print("test frames " .. testFrames) end
+    local playing = testSound and isPlayingSound(testSound) == 1
+    if testFrames >= 30 and (not playing or testFrames == 6000) then
+        if testSound and not playing then print("test sound ended") end
+        quitGame()
+    end
 end
 function lua_onUninitGame()
     demoUninit()
     print("test shutdown")
 end
 EOF
+# Recorded in the sound's own format (16-bit mono at 22050 Hz), samples
+# unchanged (no dither, no limiter).
+cat >"$game/alsoft.conf" <<'EOF'
+[general]
+channels=mono
+sample-type=int16
+frequency=22050
+dither=false
+output-limiter=false
+[wave]
+file=recorded.wav
+EOF
 game_started=$SECONDS
 status=0
-(cd "$game" && DISPLAY=$gl_display timeout 300 wine "$build/Application.exe" >out.log 2>err.log) || status=$?
+(cd "$game" && DISPLAY=$gl_display ALSOFT_DRIVERS=wave ALSOFT_CONF=alsoft.conf timeout 300 \
+   wine "$build/Application.exe" >out.log 2>err.log) || status=$?
 # The log's lines end in CR LF; these lines must all come, in this order.
 expected=("================ Initializing ..." "==== Script file reloaded"
-          "================ Initialized, first draw ..." "lua print: test frames 30"
-          "lua print: test shutdown")
+          "================ Initialized, first draw ..." "lua print: test frames 30")
+[ "$sound" = 1 ] && expected+=("lua print: test sound ended")
+expected+=("lua print: test shutdown")
 found=$(tr -d '\r' <"$game/out.log" | grep -xF "${expected[@]/#/-e}" | paste -sd '|')
 wanted=$(printf '%s\n' "${expected[@]}" | paste -sd '|')
+# The recording against the sound file: the sound's samples from its first
+# audible one, then silence.
+heard="silent build, nothing to hear"
+if [ "$sound" = 1 ]; then
+  heard=$(python3 - "$game/sound/jump.wav" "$game/recorded.wav" <<'EOF'
+import struct, sys
+
+def samples(path):
+    data = open(path, "rb").read()
+    position, fmt = 12, None
+    while position + 8 <= len(data):
+        kind, size = data[position:position + 4], struct.unpack("<I", data[position + 4:position + 8])[0]
+        body = data[position + 8:position + 8 + size]
+        if kind == b"fmt ":
+            fmt = struct.unpack("<HHI", body[:8]) + struct.unpack("<H", body[14:16])
+        elif kind == b"data":
+            if fmt is None or fmt[1:] != (1, 22050, 16):
+                sys.exit("%s: not 16-bit mono at 22050 Hz (format %s)" % (path, fmt))
+            return struct.unpack("<%dh" % (len(body) // 2), body[:len(body) // 2 * 2])
+        position += 8 + size + (size & 1)
+    sys.exit("%s: no samples" % path)
+
+def audible(sample):
+    return abs(sample) > 64
+
+sound, recorded = samples(sys.argv[1]), samples(sys.argv[2])
+start, first = [next((i for i, s in enumerate(wav) if audible(s)), None) for wav in (sound, recorded)]
+if start is None or first is None:
+    sys.exit("the recording is silent")
+expected, got = sound[start:], recorded[first:first + len(sound) - start]
+differing = sum(abs(a - b) > 64 for a, b in zip(expected, got)) + len(expected) - len(got)
+after = sum(audible(s) for s in recorded[first + len(expected):])
+if differing or after:
+    sys.exit("the recording does not hold the sound: %d of its %d samples differ or are missing, "
+             "%d audible samples after it" % (differing, len(expected), after))
+print("the recording holds the jump sound's %d samples, then silence" % len(expected))
+EOF
+  ) || status=$((status == 0 ? 2 : status))
+fi
 if [ "$status" -eq 0 ] && [ "$found" = "$wanted" ] && ! grep -q 'ERROR' "$game/err.log"; then
-  echo "   game: 30 frames of the demo, then status 0, in $((SECONDS - game_started)) s"
+  echo "   game: 30 frames of the demo, then status 0, in $((SECONDS - game_started)) s; $heard"
 else
   failed+=(Application)
   echo "   FAILED game run (status $status); its output ends:"

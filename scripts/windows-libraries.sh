@@ -13,7 +13,7 @@ set -euo pipefail
 
 cache=${KELVANE_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvane-windows}
 # Raise when a recipe below changes: the cache is rebuilt from scratch.
-recipe=1
+recipe=2
 # Every core in CI; 4 on a machine shared with other builds.
 jobs=${KELVANE_WINDOWS_JOBS:-$([ "${CI:-}" = true ] && nproc || echo 4)}
 targets=(x86_64 i686)
@@ -25,6 +25,10 @@ for arch in "${targets[@]}"; do
   [ -e "$(done_stamp "$arch")" ] || all_built=0
 done
 if [ "$all_built" = 1 ]; then
+  if [ ! -e "$cache/x86_64/include/AL/alut.h" ]; then
+    echo "-- windows libraries: built without OpenAL (its sources could not be fetched then):" \
+         "no sound; delete $cache to try again" >&2
+  fi
   echo "$cache"
   exit 0
 fi
@@ -33,42 +37,130 @@ log() { echo "-- windows libraries: $*" >&2; }
 
 # ---- sources, fetched once with a private apt configuration ----
 
-fetch_sources() {
-  local apt="$cache/apt" sources="$cache/sources"
-  [ -e "$sources/.fetched-$recipe" ] && return 0
-  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$sources"
-  # deb-src entries for the machine's own suites, in a folder of their own so
-  # the system's lists stay as they are.
+# Debian's releases in order: a source package this release's mirror no
+# longer serves is taken from the next release (openal-soft's tarballs are
+# only served for trixie's).
+releases=(buster bullseye bookworm trixie forky duke)
+release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+next_release=""
+for i in "${!releases[@]}"; do
+  [ "${releases[$i]}" = "$release" ] && next_release=${releases[$((i + 1))]:-}
+done
+required_sources=(lua5.1 zlib libpng1.6 libjpeg-turbo freeglut glew)
+# Without these the Windows build plays no sound (windows/SilentSound.cpp).
+sound_sources=(openal-soft freealut)
+
+apt_dir=$cache/apt
+apt_options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+             -o APT::Sandbox::User=root -o Acquire::Retries=3 -o Acquire::http::Timeout=30 -qq)
+
+# deb-src entries for the machine's own suites and for the next release's
+# main suite (same mirror and keys), in a folder of their own so the
+# system's lists stay as they are.
+write_source_entries() {
   local system_sources
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
   for system_sources in /etc/apt/sources.list.d/*.sources; do
     [ -e "$system_sources" ] || continue
     sed 's/^Types: *deb$/Types: deb-src/' "$system_sources" \
-      > "$apt/sources.list.d/$(basename "$system_sources")"
+      > "$apt_dir/sources.list.d/$(basename "$system_sources")"
+    [ -n "$next_release" ] || continue
+    awk -v release="$release" -v following="$next_release" '
+      BEGIN { RS = ""; ORS = "\n\n" }
+      /(^|\n)Types:[^\n]*deb/ && $0 ~ ("(^|\n)Suites:([^\n]* )?" release "( |\n|$)") {
+        n = split($0, lines, "\n"); stanza = ""
+        for (i = 1; i <= n; i++) {
+          if (lines[i] ~ /^Types:/) lines[i] = "Types: deb-src"
+          if (lines[i] ~ /^Suites:/) lines[i] = "Suites: " following
+          stanza = stanza lines[i] (i < n ? "\n" : "")
+        }
+        print stanza
+      }' "$system_sources" > "$apt_dir/sources.list.d/next-$(basename "$system_sources")"
   done
   if [ -e /etc/apt/sources.list ]; then
-    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' \
-      > "$apt/sources.list.d/from-sources-list.list" || true
+    {
+      grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' || true
+      if [ -n "$next_release" ]; then
+        grep -E "^deb (\[[^]]*\] )?[^ ]+ $release( |$)" /etc/apt/sources.list |
+          sed -E "s/^deb ((\[[^]]*\] )?[^ ]+) $release/deb-src \1 $next_release/" || true
+      fi
+    } > "$apt_dir/sources.list.d/from-sources-list.list"
   fi
-  local options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources.list.d"
-                 -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
-                 -o APT::Sandbox::User=root -qq)
-  log "fetching source packages"
-  quietly apt-get "${options[@]}" update
-  local name version
-  (
-    cd "$sources"
-    for name in lua5.1 zlib libpng1.6 libjpeg-turbo freeglut glew openal-soft freealut; do
-      # The release suite's version first: security updates are not always
-      # on the mirror in source form.
-      for version in "$name/$(. /etc/os-release && echo "$VERSION_CODENAME")" "$name"; do
-        if apt-get "${options[@]}" source --download-only "$version" >/dev/null 2>&1; then
-          break
-        fi
-      done
-    done
-  )
+}
+
+# Whether FILE has the size and the hash ("SHA256:..." or "SHA512:...") that
+# a suite's Sources index gives for it.
+matches_index() {
+  local file=$1 size=$2 hash=$3 sum
+  [ "$(stat -c %s "$file" 2>/dev/null)" = "$size" ] || return 1
+  case $hash in
+    SHA256:*) sum=$(sha256sum "$file") ;;
+    SHA512:*) sum=$(sha512sum "$file") ;;
+    *) return 1 ;;
+  esac
+  [ "${sum%% *}" = "${hash#*:}" ]
+}
+
+# Fetches the upstream tarball of a source package into the sources folder:
+# this release's first, then the next release's. The mirror may serve the
+# tarball while refusing the package's other files, so only the tarball is
+# fetched, from the pool address the index gives, and checked against the
+# index; a tarball that does not match is refused.
+fetch_tarball() {
+  local name=$1 sources=$2 suite line uri file size hash
+  for suite in "$release" $next_release; do
+    line=$(apt-get "${apt_options[@]}" --print-uris source --tar-only "$name/$suite" 2>/dev/null |
+           grep -E "^'[^']+/${name}_[^/']+\.orig\.tar\.[a-z0-9]+' " | head -1) || true
+    [ -n "$line" ] || continue
+    read -r uri file size hash <<<"$line"
+    uri=${uri//\'/}
+    if ! { [ -e "$sources/$file" ] && matches_index "$sources/$file" "$size" "$hash"; }; then
+      rm -f "$sources/$file"
+      # Bounded: three retries, and a transfer that stalls is given up.
+      if ! curl -fsSL --retry 3 --retry-delay 5 --connect-timeout 20 --max-time 300 \
+           --speed-limit 1024 --speed-time 60 -o "$sources/$file.part" "$uri" 2>/dev/null; then
+        log "$name: $file ($suite) could not be fetched"
+        rm -f "$sources/$file.part"
+        continue
+      fi
+      if ! matches_index "$sources/$file.part" "$size" "$hash"; then
+        log "$name: refused $file ($suite): it does not match the suite's index"
+        rm -f "$sources/$file.part"
+        continue
+      fi
+      mv "$sources/$file.part" "$sources/$file"
+    fi
+    # Another version's tarball left by an older recipe would be unpacked too.
+    find "$sources" -maxdepth 1 -name "${name}_*.orig.tar.*" ! -name "$file" -delete
+    return 0
+  done
+  return 1
+}
+
+fetch_sources() {
+  local sources="$cache/sources" name
+  [ -e "$sources/.fetched-$recipe" ] && return 0
+  mkdir -p "$sources"
+  write_source_entries
+  log "fetching source packages ($release${next_release:+, then $next_release})"
+  if ! quietly timeout 900 apt-get "${apt_options[@]}" update; then
+    log "the mirror's source indexes could not be fetched"
+    return 1
+  fi
+  for name in "${required_sources[@]}"; do
+    if ! fetch_tarball "$name" "$sources"; then
+      log "no source of $name could be fetched"
+      return 1
+    fi
+  done
+  for name in "${sound_sources[@]}"; do
+    fetch_tarball "$name" "$sources" || true
+  done
   touch "$sources/.fetched-$recipe"
 }
+
+have_source() { compgen -G "$cache/sources/${1}_*.orig.tar.*" >/dev/null; }
 
 # Unpacks the upstream tarball of a source package into the build folder and
 # prints the folder it made (Debian's patches are not needed to cross-build).
@@ -127,6 +219,46 @@ cmake_library() {
   quietly cmake --install "$source/build-win"
 }
 
+# OpenAL as small as the game allows: the static library alone, Windows'
+# own WinMM output and the wave writer (which the tests record); no EAX,
+# embedded HRTF data, utilities or examples. ALUT is a few C files.
+build_sound() {
+  local arch=$1 prefix=$2 build=$3 cc="$1-w64-mingw32-gcc-posix" src
+  log "$arch OpenAL"
+  src=$(unpack openal-soft "$build")
+  # $<BUILD_LOCAL_INTERFACE:...> needs CMake 3.26; without the install step
+  # $<BUILD_INTERFACE:...> means the same.
+  sed -i 's/\$<BUILD_LOCAL_INTERFACE:/$<BUILD_INTERFACE:/' "$src/CMakeLists.txt"
+  quietly cmake -S "$src" -B "$src/build-win" -G Ninja -DCMAKE_BUILD_TYPE=Release -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$prefix/toolchain.cmake" \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" \
+    -DLIBTYPE=STATIC -DALSOFT_INSTALL=OFF -DALSOFT_UTILS=OFF -DALSOFT_EXAMPLES=OFF \
+    -DALSOFT_TESTS=OFF -DALSOFT_EAX=OFF -DALSOFT_EMBED_HRTF_DATA=OFF \
+    -DALSOFT_REQUIRE_WINMM=ON -DALSOFT_BACKEND_WAVE=ON -DALSOFT_BACKEND_DSOUND=OFF \
+    -DALSOFT_BACKEND_WASAPI=OFF -DALSOFT_BACKEND_PIPEWIRE=OFF -DALSOFT_BACKEND_PULSEAUDIO=OFF \
+    -DALSOFT_BACKEND_JACK=OFF -DALSOFT_BACKEND_PORTAUDIO=OFF -DALSOFT_BACKEND_SDL2=OFF \
+    -DALSOFT_BACKEND_SDL3=OFF
+  quietly cmake --build "$src/build-win" -j "$jobs" --target OpenAL
+  cp "$src/build-win/libOpenAL32.a" "$prefix/lib/"
+  mkdir -p "$prefix/include/AL"
+  cp "$src"/include/AL/*.h "$prefix/include/AL/"
+
+  log "$arch ALUT"
+  src=$(unpack freealut "$build")
+  # Linked statically: the header's DLL import marks become plain declarations.
+  sed -i 's/__declspec(dll\(import\|export\))/extern/' "$src/include/AL/alut.h"
+  (
+    cd "$src/src"
+    for file in *.c; do
+      "$cc" -O2 -DAL_LIBTYPE_STATIC -DHAVE_STDINT_H=1 -DHAVE_WINDOWS_H=1 -DHAVE_SLEEP=1 \
+        -DHAVE_STAT=1 -DHAVE___ATTRIBUTE__=1 -I../include -I"$prefix/include" \
+        -c "$file" -o "${file%.c}.o"
+    done
+    "$arch-w64-mingw32-ar" rcs "$prefix/lib/libalut.a" ./*.o
+    cp ../include/AL/alut.h "$prefix/include/AL/"
+  )
+}
+
 build_target() {
   local arch=$1 prefix="$cache/$1" build="$cache/build-$1" cc="$1-w64-mingw32-gcc-posix"
   local started=$SECONDS src
@@ -181,18 +313,10 @@ build_target() {
   mkdir -p "$prefix/include/GL"
   cp "$src/include/GL/glew.h" "$src/include/GL/wglew.h" "$prefix/include/GL/"
 
-  # Sound: only when both sources came from the mirror.
-  if src=$(unpack openal-soft "$build"); then
-    log "$arch OpenAL"
-    cmake_library "$prefix" "$src" -DLIBTYPE=STATIC -DALSOFT_UTILS=OFF -DALSOFT_EXAMPLES=OFF \
-      -DALSOFT_TESTS=OFF -DALSOFT_NO_CONFIG_UTIL=ON
-    if src=$(unpack freealut "$build"); then
-      log "$arch ALUT"
-      cmake_library "$prefix" "$src" -DBUILD_STATIC=ON -DBUILD_EXAMPLES=OFF -DBUILD_TESTS=OFF \
-        -DOPENAL_INCLUDE_DIR="$prefix/include" -DOPENAL_LIB_DIR="$prefix/lib"
-    fi
+  if have_source openal-soft && have_source freealut; then
+    build_sound "$arch" "$prefix" "$build"
   else
-    log "$arch: no OpenAL source package on the mirror; OpenAL and ALUT not built"
+    log "$arch: OpenAL's or ALUT's source could not be fetched: the Windows build has no sound"
   fi
 
   rm -rf "$build"

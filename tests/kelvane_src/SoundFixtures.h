@@ -3,8 +3,6 @@
 #ifndef KELVANE_TESTS_SOUNDFIXTURES_H
 #define KELVANE_TESTS_SOUNDFIXTURES_H
 
-#include "TestSupport.h"
-
 #include <cstdint>
 #include <cstring>
 #include <string>
