@@ -30,6 +30,38 @@ bool fitsInRequestLine(std::string const& parText)
     }
     return true;
 }
+
+// The code of a status line such as "HTTP/1.1 204 No Content"; 0 for any
+// other line.
+int statusCode(std::string const& parLine)
+{
+    size_t const space = parLine.find(' ');
+    if (parLine.compare(0, 5, "HTTP/") != 0 || space == std::string::npos ||
+        parLine.size() <= space + 4)
+        return 0;
+    int code = 0;
+    for (size_t i = space + 1; i <= space + 3; ++i) {
+        if (parLine[i] < '0' || parLine[i] > '9')
+            return 0;
+        code = code * 10 + (parLine[i] - '0');
+    }
+    char const after = parLine[space + 4];
+    return after == ' ' || after == '\r' || after == '\n' ? code : 0;
+}
+
+// What one reply's head tells about its body. An interim reply's head is
+// followed by the final reply's.
+struct ReplyHead {
+    size_t lines = 0;
+    int status = 0;
+    bool chunked = false;
+    // A body of announced length ends with its last byte, so that a peer that
+    // keeps the connection open is not waited for.
+    bool hasLength = false;
+    size_t length = 0;
+    // A length that can't be read, or that two headers tell differently.
+    bool badLength = false;
+};
 }
 
 Connection::Connection(char const* parHostName, bool parIsIpAddress, int parPort,
@@ -199,41 +231,62 @@ std::string* Connection::getHTTPPage(char const* parPath, PostArgumentList* parP
         std::cout << "End sending, waiting for response ..." << std::endl;
 
     std::string* const result = new std::string();
+    ReplyHead head;
     bool inBody = false;
-    bool chunked = false;
-    // A body of announced length ends with its last byte, so that a peer that
-    // keeps the connection open is not waited for.
-    bool hasLength = false;
-    size_t length = 0;
     size_t bodyStart = 0;
     for (;;) {
         size_t left = SIZE_MAX;
-        if (inBody && hasLength) {
+        if (inBody && head.hasLength) {
             size_t const taken = receiver.getNbBytesReceived() - bodyStart;
-            if (taken >= length)
+            if (taken >= head.length)
                 break;
-            left = length - taken;
+            left = head.length - taken;
         }
         std::string const line = receiver.receiveLine(left);
         if (line.empty())
             break;
+        int const status = head.lines++ == 0 ? statusCode(line) : 0;
         if (inBody) {
             *result += line;
+        } else if (status != 0) {
+            head.status = status;
         } else if (line == "Transfer-Encoding: chunked\r\n" ||
                    line == "Transfer-Encoding: chunked\n") {
-            chunked = true;
+            head.chunked = true;
         } else if (line == "\r\n" || line == "\n") {
-            if (chunked)
+            // An interim reply has no body: the final one follows.
+            if (head.status >= 100 && head.status < 200) {
+                head = ReplyHead();
+                continue;
+            }
+            if (head.status == 204 || head.status == 304) {
+                // No body, whatever the headers say.
+                head = ReplyHead();
+                head.hasLength = true;
+            }
+            if (head.badLength)
+                break;
+            if (head.chunked)
                 receiver.receiveLine();
             // A chunked body's length is its chunks', whatever the header says.
-            hasLength = hasLength && !chunked;
+            head.hasLength = head.hasLength && !head.chunked;
             inBody = true;
             bodyStart = receiver.getNbBytesReceived();
-        } else if (!hasLength) {
-            hasLength = readContentLength_(line, length);
+        } else {
+            bool readable = false;
+            size_t length = 0;
+            if (readContentLength_(line, readable, length)) {
+                head.badLength = head.badLength || !readable ||
+                                 (head.hasLength && length != head.length);
+                head.hasLength = true;
+                head.length = length;
+            }
         }
     }
-    return endReply_(receiver, result);
+    bool const whole =
+        !head.badLength &&
+        (!head.hasLength || (inBody && receiver.getNbBytesReceived() - bodyStart >= head.length));
+    return endReply_(receiver, result, whole);
 }
 
 std::string* Connection::getSimplePage(char const* parText)
@@ -257,7 +310,8 @@ std::string* Connection::getSimplePage(char const* parText)
     return endReply_(receiver, result);
 }
 
-bool Connection::readContentLength_(std::string const& parLine, size_t& parLength)
+bool Connection::readContentLength_(std::string const& parLine, bool& parReadable,
+                                    size_t& parLength)
 {
     static char const name[] = "content-length:";
     size_t const nameLength = sizeof(name) - 1;
@@ -266,6 +320,7 @@ bool Connection::readContentLength_(std::string const& parLine, size_t& parLengt
     for (size_t i = 0; i < nameLength; ++i)
         if (std::tolower(static_cast<unsigned char>(parLine[i])) != name[i])
             return false;
+    parReadable = false;
     size_t i = nameLength;
     while (i < parLine.size() && (parLine[i] == ' ' || parLine[i] == '\t'))
         ++i;
@@ -273,25 +328,25 @@ bool Connection::readContentLength_(std::string const& parLine, size_t& parLengt
     size_t value = 0;
     for (; i < parLine.size() && parLine[i] >= '0' && parLine[i] <= '9'; ++i) {
         if (value > (SIZE_MAX - 9) / 10)
-            return false;
+            return true;
         value = value * 10 + static_cast<size_t>(parLine[i] - '0');
     }
     if (i == digits)
-        return false;
+        return true;
     while (i < parLine.size() && (parLine[i] == ' ' || parLine[i] == '\t'))
         ++i;
     std::string const end = parLine.substr(i);
-    if (end != "\r\n" && end != "\n")
-        return false;
+    parReadable = end == "\r\n" || end == "\n";
     parLength = value;
     return true;
 }
 
-std::string* Connection::endReply_(LineReceiver const& parReceiver, std::string* parReply) const
+std::string* Connection::endReply_(LineReceiver const& parReceiver, std::string* parReply,
+                                   bool parWhole) const
 {
     if (verbose)
         std::cout << "End response." << std::endl;
-    if (parReceiver.isCut()) {
+    if (parReceiver.isCut() || !parWhole) {
         delete parReply;
         return nullptr;
     }

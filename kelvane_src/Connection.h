@@ -34,11 +34,13 @@ public:
 
     // Sends a GET (null map) or a POST of the form-encoded arguments and
     // returns the reply with its headers removed (new, owned by the caller).
-    // A reply with a Content-Length ends after that many body bytes, even
+    // Interim (1xx) replies are passed over. A 204 or 304 reply has no body;
+    // a reply with a Content-Length ends after that many body bytes, even
     // while the peer keeps the connection open; any other ends at the close.
-    // Null when the reply was cut by its time limit or its size cap, and,
-    // with nothing sent, when the path or the host name holds a space or a
-    // control character.
+    // Null when the reply was cut by its time limit or its size cap, when it
+    // ended short of its Content-Length, when that length can't be read or
+    // two of them differ, and, with nothing sent, when the path or the host
+    // name holds a space or a control character.
     std::string* getHTTPPage(char const* parPath, PostArgumentList* parPostArguments,
                              bool parKeepAlive);
     // Sends the text line by line and a zero byte, then returns all the peer
@@ -54,12 +56,15 @@ public:
     static std::string formEncode(std::string const& parText);
 
 private:
-    // True with the value when the header line is a readable Content-Length
-    // (its name in any letter case).
-    static bool readContentLength_(std::string const& parLine, size_t& parLength);
-    // Takes the reply read so far; a reply cut by its time limit or its cap
-    // is no page: it is deleted and null comes back.
-    std::string* endReply_(LineReceiver const& parReceiver, std::string* parReply) const;
+    // True when the header line is a Content-Length (its name in any letter
+    // case), with parReadable telling whether its value is a plain number,
+    // then in parLength.
+    static bool readContentLength_(std::string const& parLine, bool& parReadable,
+                                   size_t& parLength);
+    // Takes the reply read so far; a reply cut by its time limit or its cap,
+    // or not whole, is no page: it is deleted and null comes back.
+    std::string* endReply_(LineReceiver const& parReceiver, std::string* parReply,
+                           bool parWhole = true) const;
 
     int sock;
     std::string hostName;

@@ -145,19 +145,58 @@ TEST(Connection, ReplyBodyKeepsItsLineEndsWithOnlyTheHeadersRemoved)
         {"a zero byte at the start of a line ends the reply",
          "HTTP/1.0 200 OK\r\n\r\nab\n" + Z + "cd\n", "ab\n"},
         {"headers only", "HTTP/1.0 204 No Content\r\n\r\n", ""},
-        {"an unreadable length is ignored",
-         "HTTP/1.0 200 OK\r\nContent-Length: 5x\r\n\r\nhello world\r\n", "hello world\r\n"},
         {"a length is ignored for a chunked body",
          "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n"
          "5\r\nhello\r\n0\r\n\r\n",
          "hello\r\n0\r\n\r\n"},
-        {"a body cut short by the close is what arrived",
-         "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nhello\r\n", "hello\r\n"},
+        {"two equal lengths",
+         "HTTP/1.0 200 OK\r\nContent-Length: 5\r\ncontent-length: 5\r\n\r\nhello world",
+         "hello"},
+        {"interim replies are passed over, their headers with them",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nContent-Length: 3\r\n\r\n"
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello world",
+         "hello"},
+        {"after an interim reply, a final one without a length runs to the close",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\n\r\nhello\r\n", "hello\r\n"},
     };
     for (auto const& c : cases) {
         Exchange const exchange = fetch("/", nullptr, false, "\n\n", c.reply);
         ASSERT_TRUE(exchange.page) << c.what;
         EXPECT_EQ(c.body, *exchange.page) << c.what;
+    }
+}
+
+TEST(Connection, ReplyEndedShortOfItsLengthOrWithABadLengthIsAFailedFetch)
+{
+    std::string const head = "HTTP/1.0 200 OK\r\nContent-Length: ";
+    struct Case {
+        char const* what;
+        std::string reply;
+        bool reset; // the peer resets the connection after the reply
+    } const cases[] = {
+        {"the peer closes", head + "100\r\n\r\nhello\r\n", false},
+        {"the peer resets", head + "100\r\n\r\nhello\r\n", true},
+        {"a zero byte at the start of a line", head + "100\r\n\r\nhello\r\n" + Z + "world", false},
+        {"the headers end short", head + "5\r\nServer: t\r\n", false},
+        {"two different lengths", head + "5\r\nContent-Length: 11\r\n\r\nhello world", false},
+        {"not a number", head + "5x\r\n\r\nhello world", false},
+        {"negative", head + "-5\r\n\r\nhello world", false},
+        {"empty", head + "\r\n\r\nhello world", false},
+        {"overflowing", head + "99999999999999999999999999\r\n\r\nhello world", false},
+    };
+    for (Case const& c : cases) {
+        ScriptedPeer peer([&](int client) {
+            testsupport::readUntil(client, "\n\n");
+            testsupport::sendAll(client, c.reply);
+            if (c.reset) {
+                struct linger reset = {1, 0};
+                setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+            }
+        });
+        std::unique_ptr<std::string> page(
+            connectedTo(peer.port())->getHTTPPage("/", nullptr, false));
+        peer.join();
+        EXPECT_FALSE(page) << c.what << ": " << *page;
     }
 }
 
@@ -175,7 +214,15 @@ TEST(Connection, ReplyWithAContentLengthEndsThereWhileThePeerStaysOpen)
          "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nhello\r\nEXTRA\r\n", "hello\r\n"},
         {"header name in any letter case, bare line feeds", true,
          "HTTP/1.1 200 OK\ncontent-LENGTH:3\n\nabcdef", "abc"},
-        {"empty body", true, "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n", ""},
+        {"empty body", true, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", ""},
+        {"204 has no body whatever its length", true,
+         "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", ""},
+        {"304 has no body, even announced chunked", false,
+         "HTTP/1.1 304 Not Modified\r\nContent-Length: 9\r\nTransfer-Encoding: chunked\r\n\r\n",
+         ""},
+        {"the final reply after an interim one", true,
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello",
+         "hello"},
         {"a zero byte inside a line is counted", true,
          "HTTP/1.1 200 OK\r\nContent-Length:  4 \r\n\r\nab" + Z + "crest", "abc"},
     };

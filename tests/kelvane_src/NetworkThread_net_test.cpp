@@ -246,4 +246,31 @@ TEST_F(NetworkThreadTest, FailedLookupArrivesAsNullAndMayNotBeLeftUntaken)
     }
 }
 
+TEST_F(NetworkThreadTest, ReplyCutShortOfItsLengthArrivesAsNullAndMayNotBeLeftUntaken)
+{
+    for (bool take : {true, false}) {
+        testsupport::ProcessResult const child = testsupport::runInChild([this, take] {
+            testsupport::ScriptedPeer peer([](int client) {
+                testsupport::readUntil(client, "k=v%20w\n\n");
+                testsupport::sendAll(client,
+                                     "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\ncut\r\n");
+            });
+            NetworkThread fetcher(&network, "127.0.0.1", peer.port(), POLL_US, false);
+            fetcher.launchWebPageRequest("/", &form);
+            if (!waitForPage(fetcher))
+                return;
+            if (take)
+                std::cout << (fetcher.getLastWebPage() == nullptr ? "null" : "page");
+        });
+        if (take) {
+            EXPECT_EQ(0, child.exitCode) << child.err;
+            EXPECT_EQ("null", child.out);
+        } else {
+            EXPECT_EQ(1, child.exitCode);
+            EXPECT_NE(std::string::npos, child.err.find("\nCondition: lastPage != NULL\n"))
+                << child.err;
+        }
+    }
+}
+
 }
