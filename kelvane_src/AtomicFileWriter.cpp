@@ -13,9 +13,13 @@ namespace {
 // already has it.
 int const NAME_ATTEMPTS = 100;
 
-// Six letters or digits that differ from call to call and from run to run.
+AtomicFileWriter::NameSource machineNames;
+AtomicFileWriter::NameSource* installedNames = &machineNames;
+
+}
+
 // Drawn apart from the C generator, whose sequence the game relies on.
-std::string randomSuffix()
+std::string AtomicFileWriter::NameSource::randomPart()
 {
     static std::mt19937 generator(std::random_device{}() ^
                                   static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -27,6 +31,14 @@ std::string randomSuffix()
     return suffix;
 }
 
+void AtomicFileWriter::NameSource::install(NameSource* parSource)
+{
+    installedNames = parSource != nullptr ? parSource : &machineNames;
+}
+
+AtomicFileWriter::NameSource& AtomicFileWriter::NameSource::current()
+{
+    return *installedNames;
 }
 
 AtomicFileWriter::AtomicFileWriter(std::string const& parTarget) : target(parTarget), file(nullptr)
@@ -34,7 +46,7 @@ AtomicFileWriter::AtomicFileWriter(std::string const& parTarget) : target(parTar
     FileCalls& calls = FileCalls::current();
     int cause = 0;
     for (int attempt = 0; attempt < NAME_ATTEMPTS && file == nullptr; ++attempt) {
-        temporaryPath = target + ".tmp-" + randomSuffix();
+        temporaryPath = target + ".tmp-" + NameSource::current().randomPart();
         errno = 0;
         file = calls.createNew(temporaryPath);
         cause = errno;

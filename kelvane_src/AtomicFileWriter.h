@@ -29,6 +29,21 @@ public:
     // Empty when no temporary file could be created.
     std::string const& getTemporaryPath() const { return temporaryPath; }
 
+    // Where the random part of the temporary file's name comes from: by
+    // default six letters or digits that differ from call to call and from
+    // run to run. Tests install a source whose names they know, to see that
+    // a file already there under such a name is never touched.
+    class NameSource {
+    public:
+        virtual ~NameSource() = default;
+        virtual std::string randomPart();
+
+        // parSource is lent and must outlive its use; null puts the default
+        // source back.
+        static void install(NameSource* parSource);
+        static NameSource& current();
+    };
+
 private:
     bool fail_(std::string const& parWhat);
 

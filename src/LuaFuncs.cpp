@@ -609,20 +609,22 @@ static int luacalled_print(lua_State* lua)
 {
     int const argc = lua_gettop(lua);
     ASSERT_ALWAYS(argc == 1);
-    std::cout << "lua print: ";
+    // The value is converted before anything is written, so a value that
+    // ends the program leaves no half line behind.
+    std::string text;
     if (lua_islightuserdata(lua, 1)) {
-        std::cout << static_cast<long long>(reinterpret_cast<std::intptr_t>(lua_touserdata(lua, 1)));
+        text = std::to_string(static_cast<long long>(reinterpret_cast<std::intptr_t>(lua_touserdata(lua, 1))));
     } else if (lua_isnumber(lua, 1)) {
-        std::cout << argInteger64(lua, 1, "print");
+        text = std::to_string(argInteger64(lua, 1, "print"));
     } else if (lua_type(lua, 1) == LUA_TSTRING) {
         std::size_t length = 0;
-        char const* const text = lua_tolstring(lua, 1, &length);
-        std::cout.write(text, static_cast<std::streamsize>(length));
+        char const* const value = lua_tolstring(lua, 1, &length);
+        text.assign(value, length);
     } else {
         // Values without a text of their own print as their type's name.
-        std::cout << lua_typename(lua, lua_type(lua, 1));
+        text = lua_typename(lua, lua_type(lua, 1));
     }
-    std::cout << std::endl;
+    std::cout << "lua print: " + text + "\n" << std::flush;
     return 0;
 }
 

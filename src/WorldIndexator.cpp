@@ -332,6 +332,8 @@ void WorldIndexator::clearRegion(Float3 const& position)
 
 void WorldIndexator::clearAll()
 {
+    // No hook reaches a clear or a load while the regions are walked; should
+    // one ever do, what that walk queued must not be filed into the new world.
     pendingZones.clear();
     pendingObjects.clear();
     deallocateTableRegions();

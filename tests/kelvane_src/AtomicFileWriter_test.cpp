@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,28 @@ std::set<std::string> folderEntries()
         names.insert(entry.path().filename().string());
     return names;
 }
+
+// Hands out the given random parts in turn, the last one again and again;
+// installed while the object lives.
+class KnownNames : public AtomicFileWriter::NameSource {
+public:
+    explicit KnownNames(std::vector<std::string> parts) : parts(std::move(parts)) { install(this); }
+    ~KnownNames() override { install(nullptr); }
+    KnownNames(KnownNames const&) = delete;
+    KnownNames& operator=(KnownNames const&) = delete;
+
+    std::string randomPart() override
+    {
+        std::string const part = parts[next];
+        if (next + 1 < parts.size())
+            ++next;
+        return part;
+    }
+
+private:
+    std::vector<std::string> parts;
+    std::size_t next = 0;
+};
 
 }
 
@@ -124,4 +148,44 @@ TEST(AtomicFileWriter, AnUncommittedWriterLeavesNoTrace)
         EXPECT_TRUE(std::filesystem::exists(writer.getTemporaryPath()));
     }
     EXPECT_TRUE(folderEntries().empty());
+}
+
+TEST(AtomicFileWriter, AFileOrALinkAtANameTriedIsLeftUntouched)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directory("elsewhere");
+    testsupport::writeFile("elsewhere/letter.txt", "theirs");
+    testsupport::writeFile("save.dat", oldContent);
+    testsupport::writeFile("save.dat.tmp-File00", "mine");
+    std::filesystem::create_symlink("elsewhere/letter.txt", "save.dat.tmp-Link00");
+    auto untouched = [] {
+        EXPECT_EQ(testsupport::readFile("save.dat.tmp-File00"), "mine");
+        EXPECT_TRUE(std::filesystem::is_symlink("save.dat.tmp-Link00"));
+        EXPECT_EQ(std::filesystem::read_symlink("save.dat.tmp-Link00"), "elsewhere/letter.txt");
+        EXPECT_EQ(testsupport::readFile("elsewhere/letter.txt"), "theirs");
+    };
+    std::set<std::string> const theirs = {"elsewhere", "save.dat", "save.dat.tmp-File00", "save.dat.tmp-Link00"};
+
+    {
+        KnownNames const names({"File00", "Link00", "Free00"});
+        AtomicFileWriter writer("save.dat");
+        EXPECT_EQ(writer.getTemporaryPath(), "save.dat.tmp-Free00");
+        ASSERT_TRUE(writeAll(writer, newContent)) << writer.getError();
+    }
+    EXPECT_EQ(testsupport::readFile("save.dat"), newContent);
+    untouched();
+    EXPECT_EQ(folderEntries(), theirs);
+
+    // Every name tried taken: the save fails and the target stays.
+    for (char const* taken : {"File00", "Link00"}) {
+        SCOPED_TRACE(taken);
+        testsupport::writeFile("save.dat", oldContent);
+        KnownNames const names({taken});
+        AtomicFileWriter writer("save.dat");
+        EXPECT_FALSE(writeAll(writer, newContent));
+        EXPECT_EQ(writer.getError(), "can't create a temporary file beside 'save.dat': File exists");
+        EXPECT_EQ(testsupport::readFile("save.dat"), oldContent);
+        untouched();
+        EXPECT_EQ(folderEntries(), theirs);
+    }
 }

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +41,26 @@ TEST(FileManager, AFolderIsNoFile)
     for (char const* folder : {"cube_textures", "cube_textures/", "world_heightmap.png", ".", ""})
         EXPECT_FALSE(FileManager::fileExists(folder)) << folder;
     EXPECT_TRUE(FileManager::fileExists("cube_textures/grass.png"));
+}
+
+TEST(FileManager, APipeIsNoFileAndIsNotWaitedOn)
+{
+    testsupport::TempDir dir;
+    ASSERT_EQ(0, mkfifo("pipe", 0644));
+    // Opening a pipe for reading waits for a writer: with none, a check that
+    // opened it would never return. The alarm only ends such a hang; the
+    // check itself takes no time.
+    EXPECT_EXIT(
+        {
+            alarm(60);
+            std::exit(FileManager::fileExists("pipe") ? 2 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+    // With a writer the opening would succeed: still no file.
+    int const writer = open("pipe", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    EXPECT_FALSE(FileManager::fileExists("pipe"));
+    close(writer);
 }
 
 TEST(FileManager, ListingHoldsEveryEntryButTheDotsSubfoldersIncluded)

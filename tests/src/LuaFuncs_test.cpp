@@ -10,9 +10,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 using scriptfixtures::globalNumber;
 using scriptfixtures::globalText;
@@ -170,7 +172,8 @@ TEST(LuaFuncsFunctions, PrintWritesIntegersTextsAndHandles)
     auto bridge = loadScript("function lua_loop() print(12.9) print('12.9') print('abc') print(-3.7) print(nil)\n"
                              "print(true) print({}) print('a\\0b') end\n"
                              "function wide() print(3000000000) print(-3000000000.7) print('4294967296')\n"
-                             "print(2^63 - 1024) print(-2^63) end\n");
+                             "print(2^63 - 1024) print(-2^63) end\n"
+                             "function read() print('0x10') print(' 12 ') print('value: inf') end\n");
     testing::internal::CaptureStdout();
     bridge->callLuaGenericFunction("lua_loop");
     EXPECT_EQ("lua print: 12\nlua print: 12\nlua print: abc\nlua print: -3\nlua print: nil\n"
@@ -182,6 +185,10 @@ TEST(LuaFuncsFunctions, PrintWritesIntegersTextsAndHandles)
     EXPECT_EQ("lua print: 3000000000\nlua print: -3000000000\nlua print: 4294967296\n"
               "lua print: 9223372036854774784\nlua print: -9223372036854775808\n",
               testing::internal::GetCapturedStdout());
+    // Texts are read with the C library's number conversion.
+    testing::internal::CaptureStdout();
+    bridge->callLuaGenericFunction("read");
+    EXPECT_EQ("lua print: 16\nlua print: 12\nlua print: value: inf\n", testing::internal::GetCapturedStdout());
 
     int anything = 0;
     lua_State* const lua = bridge->getLuaState();
@@ -416,6 +423,31 @@ TEST(LuaFuncsFunctions, NumbersBeyondWhatTheEngineHoldsEndTheProgramNamingTheFun
         {"move3DPosition(0, 0/0, 0)", failure("move3DPosition", "argument 2 is not a number between -1e9 and 1e9")},
         {"move3DPosition(0, 0, -1.5e9)", failure("move3DPosition", "argument 3 is not a number between -1e9 and 1e9")},
     });
+}
+
+TEST(LuaFuncsFunctions, TextsReadingAsNumbersBeyondTheRangeEndPrintAndAssertLeavingNoHalfLine)
+{
+    // The child writes its standard output into this folder: it has to be a
+    // fork of this test, not a new run of it in a folder of its own.
+    std::string const style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string const notAnInt64 = "argument 1 is not a number within the 64-bit integer range";
+    for (char const* call :
+         {"print('inf')", "print('nan')", "print('-Infinity')", "print(1e300)", "assert('inf')", "assert('NAN')"}) {
+        SCOPED_TRACE(call);
+        testsupport::TempDir dir;
+        auto bridge = loadScript(std::string("function lua_loop() print('before') ") + call + " end\n");
+        std::string const function(call, std::strchr(call, '('));
+        EXPECT_EXIT(
+            {
+                std::fflush(stdout);
+                dup2(open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+                bridge->callLuaGenericFunction("lua_loop");
+            },
+            ExitedWithCode(1), literally(failure(function.c_str(), notAnInt64.c_str())));
+        EXPECT_EQ("lua print: before\n", testsupport::readFile("out.txt"));
+    }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(LuaFuncsFunctions, WorldFunctionsWithoutAWorldEndTheProgramNamingTheFunction)

@@ -9,6 +9,7 @@
 #include "KeyboardManager.h"
 #include "LuaManager.h"
 #include "ManualTimeSource.h"
+#include "ScriptFixtures.h"
 #include "TestSupport.h"
 #include "World.h"
 #include "WorldFileFixtures.h"
@@ -151,6 +152,25 @@ TEST_F(LuaManagerTest, TheStartUpHookMayDrawTheWorldAndItsObjects)
     EXPECT_LT(hook, startUpLog.find("==== Script file reloaded")) << startUpLog;
     // The type loaded by the draw is used by the first frame's step.
     EXPECT_EQ("lua print: manage\nlua print: draw\n", frame());
+}
+
+TEST_F(LuaManagerTest, UnloadingTheScriptTakesItsBridgeFromTheObjects)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testsupport::writeFile("world.dat", worldWithOneObject());
+    start(objectHooks + "function lua_onInitGame() end\nfunction lua_loop() end\n");
+    EXPECT_EQ("lua print: load\nlua print: manage\n", frame());
+    testing::internal::CaptureStdout();
+    manager->unloadScriptFile();
+    EXPECT_EQ("lua print: unload\n", testing::internal::GetCapturedStdout());
+    // Drawing the object now asks for its type's load hook: there is no
+    // script left to reach, and the bridge that was is freed.
+    EXPECT_EXIT(
+        {
+            world().updateCamera();
+            world().draw3D();
+        },
+        testing::ExitedWithCode(1), scriptfixtures::literally(testsupport::fatalTail("lua != NULL", nullptr)));
 }
 
 TEST_F(LuaManagerTest, EachFrameGivesTheWorldTheScriptsWaterFlagAndFogColourBeforeItsLoop)

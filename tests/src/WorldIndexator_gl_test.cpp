@@ -398,7 +398,7 @@ TEST_F(WorldIndexatorTest, HooksMayAddBoxesAndMoveObjectsAnywhere)
                 literally("lua ('calling function setCurrentObjectPosition'): argument 1 is not a number"));
 }
 
-TEST_F(WorldIndexatorTest, BoxesAddedWhileDrawingAreFiledWhenTheDrawEndsAndAClearDropsThem)
+TEST_F(WorldIndexatorTest, BoxesAddedWhileDrawingAreFiledWhenTheDrawEnds)
 {
     startScript("function lua_load_0() end\nfunction lua_unload_0() end\nfunction lua_manage_0() end\n"
                 "function lua_draw_0() addBox() end\n");
