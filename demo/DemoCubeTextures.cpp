@@ -69,12 +69,12 @@ Rgba planksPixel(int x, int y)
 }
 
 // Sides of a grass cube: dirt with grass hanging over the top edge. A box
-// face shows the picture's first row at the bottom of each cube, so the
-// grass lies along the last rows.
+// face shows the picture's first row at the top of each cube, so the grass
+// lies along the first rows.
 Rgba grassSidePixel(int x, int y)
 {
     int const fringe = 10 + static_cast<int>(6.0f * grain(x, 0, 8, 81u));
-    return y >= N - fringe ? grassPixel(x, y) : dirtPixel(x, y);
+    return y < fringe ? grassPixel(x, y) : dirtPixel(x, y);
 }
 
 struct Texture {

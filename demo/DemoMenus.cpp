@@ -42,7 +42,7 @@ bool writeMenu(std::string const& path, int panelBottom,
                std::vector<std::pair<int, char const*>> const& headings)
 {
     RgbaCanvas canvas(PICTURE_SIZE, PICTURE_SIZE);
-    canvas.fillRoundedRectangle(24, 2, 474, panelBottom, 14, panelColour);
+    canvas.fillRoundedRectangle(24, 2, PICTURE_SIZE - 3, panelBottom, 14, panelColour);
     for (auto const& heading : headings)
         PixelFont::drawText(canvas, 51, heading.first, heading.second, 2, headingColour);
     for (DemoMenus::Button const& button : buttons)
@@ -81,7 +81,8 @@ std::vector<DemoMenus::Button> const& DemoMenus::getOptionsMenuButtons()
 bool DemoMenus::writeMainMenuPicture(std::string const& path)
 {
     // The game writes the credits and the frame rate at (155, 100) and one
-    // line below: the panel is left plain there.
+    // line below: the panel is left plain there, and reaches far enough
+    // right to hold them.
     return writeMenu(path, 440, getMainMenuButtons(), {{40, "Kelvane"}});
 }
 

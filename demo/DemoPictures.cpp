@@ -14,29 +14,41 @@ float const twoPi = 6.28318530718f;
 
 }
 
+int DemoPictures::getFontRowTop(int row)
+{
+    int const descender = PixelFont::ROWS - 1;
+    return row <= descender ? 2 * row : 2 * descender + (row - descender);
+}
+
 bool DemoPictures::writeFontPicture(std::string const& path)
 {
-    int const height = PixelFont::ROWS * GLYPH_SCALE;
-    RgbaCanvas canvas(2048, height);
+    int columns = FIRST_COLUMN;
+    for (char c = '!'; c <= '~'; ++c) {
+        int first, last;
+        if (PixelFont::getInkColumns(c, first, last))
+            columns += last - first + 1 + GLYPH_GAP;
+    }
+    int width = 1;
+    while (width < columns)
+        width *= 2;
+    RgbaCanvas canvas(width, FONT_HEIGHT);
     int column = FIRST_COLUMN;
     for (char c = '!'; c <= '~'; ++c) {
         int first, last;
         if (!PixelFont::getInkColumns(c, first, last))
             continue;
-        for (int x = first; x <= last; ++x) {
+        for (int x = first; x <= last; ++x, ++column) {
             bool inked = false;
             for (int y = 0; y < PixelFont::ROWS; ++y)
                 if (PixelFont::isDot(c, x, y)) {
                     inked = true;
-                    canvas.fillRectangle(column, y * GLYPH_SCALE, column + GLYPH_SCALE - 1,
-                                         (y + 1) * GLYPH_SCALE - 1, white);
+                    canvas.fillRectangle(column, getFontRowTop(y), column,
+                                         getFontRowTop(y + 1) - 1, white);
                 }
             // A gap inside a character (the two strokes of '"') would split
             // its run in two: an invisible dot holds the run together.
             if (!inked)
-                for (int k = 0; k < GLYPH_SCALE; ++k)
-                    canvas.setPixel(column + k, height - 1, Rgba{255, 255, 255, 1});
-            column += GLYPH_SCALE;
+                canvas.setPixel(column, 0, Rgba{255, 255, 255, 1});
         }
         column += GLYPH_GAP;
     }
@@ -72,7 +84,9 @@ bool DemoPictures::writeEditorHelpPicture(std::string const& path)
         "s: save, l: load, i: cursor home",
         "x: script object, t+PgUp/PgDn: type",
         "F3+q: new cube type, F3+m: modify",
-        "F3+PgUp/PgDn: cube type, a: play",
+        "F3+PgUp/PgDn: cube type, F3+r: remove the last",
+        "r: remove unused regions, a: play",
+        "Cube type dialog: Enter, y/n, Esc: cancel",
     };
     RgbaCanvas canvas(512, 256);
     canvas.fillRoundedRectangle(0, 0, 511, 255, 10, Rgba{10, 20, 40, 200});
@@ -81,7 +95,7 @@ bool DemoPictures::writeEditorHelpPicture(std::string const& path)
     for (char const* line : lines) {
         PixelFont::drawText(canvas, 12, y, line, first ? 2 : 1,
                             first ? Rgba{255, 220, 120, 255} : white);
-        y += first ? 22 : 16;
+        y += first ? 22 : 15;
         first = false;
     }
     return canvas.savePng(path, true);

@@ -9,12 +9,17 @@
 
 class DemoPictures {
 public:
-    // Font picture geometry: the dot patterns drawn GLYPH_SCALE times larger,
-    // runs of ink separated by GLYPH_GAP transparent columns, the first run
-    // starting at FIRST_COLUMN.
-    static int const GLYPH_SCALE = 2;
+    // Font picture geometry: each dot of the patterns is one column wide, the
+    // body rows two pixels high and the descender row one, and a blank row
+    // closes the picture, which makes the line height and leaves room between
+    // lines. Runs of ink are separated by GLYPH_GAP transparent columns, the
+    // first run starting at FIRST_COLUMN.
+    static constexpr int FONT_HEIGHT = 16;
     static int const GLYPH_GAP = 4;
     static int const FIRST_COLUMN = 2;
+    // First picture row of pattern row row (0 to PixelFont::ROWS); the row
+    // covers the rows up to the next one's first.
+    static int getFontRowTop(int row);
 
     // The 94 characters '!' to '~' as runs of white ink on transparency, one
     // run per character, in code order, as the engine's font scan expects.

@@ -91,8 +91,9 @@ function lua_load_0()
     crystalModel = load3DModelAnimated(90, crystalFrames())
 end
 
+-- In the editor no object moves: the world saved there is the world placed.
 function lua_manage_0()
-    if getDistanceToPlayer() < 30 then
+    if isEditorMode() == 0 and getDistanceToPlayer() < 30 then
         local count = addToGlobalVar("crystals", 1)
         playSound(pickupSound)
         showMessage("Crystal collected!")
@@ -109,25 +110,21 @@ function lua_unload_0()
     unload3DModel(crystalModel)
 end
 
--- ---- type 1: lanterns that bob up and down ----
+-- ---- type 1: lanterns that bob up and down around where they stand ----
 
 function lua_load_1()
     lanternModel = load3DModel(LANTERN_FILE)
 end
 
 function lua_manage_1()
-    local x, y, z = getCurrentObjectPosition()
-    if getObjectLocalVariable1() == 0 then
-        setObjectLocalVariable1(1)
-        setObjectLocalVariable2(y)
-    end
-    -- A triangle wave of 2 seconds, 0 to 1 and back.
-    local phase = (getTime() % 2000) / 1000
-    if phase > 1 then phase = 2 - phase end
-    setCurrentObjectPosition(x, getObjectLocalVariable2() + 15 * phase, z)
 end
 
+-- The bob is only drawn: the lantern itself stays where it was placed. A
+-- triangle wave of 2 seconds, 7.5 below to 7.5 above.
 function lua_draw_1()
+    local phase = (getTime() % 2000) / 1000
+    if phase > 1 then phase = 2 - phase end
+    move3DPosition(0, 15 * phase - 7.5, 0)
     draw3DModel(lanternModel)
 end
 
@@ -143,6 +140,10 @@ function lua_load_2()
 end
 
 function lua_manage_2()
+    if isEditorMode() == 1 then
+        stopModelAnimation(followerModel)
+        return
+    end
     local px, py, pz = getPlayerPosition()
     local x, y, z = getCurrentObjectPosition()
     local distance = getDistanceToPlayer()

@@ -3,10 +3,15 @@
 #include "DemoGenerator.h"
 #include "DemoPictures.h"
 #include "DeviceManager.h"
+#include "Editor3D.h"
+#include "EditorBox.h"
 #include "Font.h"
 #include "GLTestSupport.h"
 #include "Image.h"
+#include "InGameMenus.h"
+#include "IndexedWorld.h"
 #include "PixelFont.h"
+#include "Scene2D.h"
 #include "Sprite.h"
 #include "SpriteManager.h"
 #include "TestSupport.h"
@@ -14,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -63,14 +69,14 @@ TEST(DemoPictures, FontScanFindsEveryCharacterAtItsDrawnWidth)
     ASSERT_TRUE(fixtures::writeDemoAsset("default_font.png"));
     Font font(deviceManager, "default_font.png", 16, false);
 
-    EXPECT_EQ(PixelFont::ROWS * DemoPictures::GLYPH_SCALE, font.getHeight());
+    EXPECT_EQ(DemoPictures::FONT_HEIGHT, font.getHeight());
     for (char c = '!'; c <= '~'; ++c) {
         SCOPED_TRACE(std::string("character ") + c);
         ASSERT_TRUE(font.isSupported(c));
         int first, last;
         ASSERT_TRUE(PixelFont::getInkColumns(c, first, last));
         // A cell is its ink plus one column before and three after.
-        int const ink = (last - first + 1) * DemoPictures::GLYPH_SCALE;
+        int const ink = last - first + 1;
         char const text[2] = {c, '\0'};
         EXPECT_EQ(ink + 4, font.getWidth(text, -1, 1.0f));
     }
@@ -88,10 +94,11 @@ TEST(DemoPictures, FontDrawsEachCharacterFromItsOwnCell)
     // although no visible ink joins them).
     for (char c = '!'; c <= '~'; ++c) {
         SCOPED_TRACE(std::string("character ") + c);
-        int dots = 0;
+        int dotPixels = 0;
         for (int row = 0; row < PixelFont::ROWS; ++row)
             for (int column = 0; column < PixelFont::COLUMNS; ++column)
-                dots += PixelFont::isDot(c, column, row) ? 1 : 0;
+                if (PixelFont::isDot(c, column, row))
+                    dotPixels += DemoPictures::getFontRowTop(row + 1) - DemoPictures::getFontRowTop(row);
         testsupport::begin2DFrame(colorBlack);
         device->setColor(colorWhite);
         char const text[2] = {c, '\0'};
@@ -101,8 +108,84 @@ TEST(DemoPictures, FontDrawsEachCharacterFromItsOwnCell)
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 40; ++x)
                 lit += pixels.rgb(x, y).x() > 128 ? 1 : 0;
-        EXPECT_EQ(dots * DemoPictures::GLYPH_SCALE * DemoPictures::GLYPH_SCALE, lit);
+        EXPECT_EQ(dotPixels, lit);
     }
+}
+
+// The game's window, and where its main menu writes the credits and, one
+// line lower, the frame rate.
+int const GAME_WINDOW_WIDTH = 800;
+int const CREDITS_X = 155;
+int const CREDITS_Y = 100;
+
+TEST(DemoPictures, MainMenuTextsLieInsideTheMenuPictureOnLinesApart)
+{
+    testsupport::TempDir dir;
+    testsupport::openTestDevice();
+    ASSERT_TRUE(fixtures::writeDemoAsset("default_font.png"));
+    ASSERT_TRUE(fixtures::writeDemoAsset("menus/main_menu.png"));
+    fixtures::StoredPicture const menu = fixtures::readStoredPicture("menus/main_menu.png");
+    Font font(deviceManager, "default_font.png", 16, false);
+
+    EXPECT_LE(CREDITS_X + font.getWidth(InGameMenus::credits, -1, 1.0f), menu.width);
+    for (int64_t period : {1, 3, 7, 13, 17, 101, 1003, 16667, 33333, 200000}) {
+        std::string const fps = InGameMenus::getFpsText(period);
+        SCOPED_TRACE(fps);
+        EXPECT_LE(CREDITS_X + font.getWidth(fps.c_str(), -1, 1.0f), menu.width);
+    }
+    EXPECT_LE(CREDITS_Y + 2 * font.getHeight(), menu.height);
+
+    // Each line is drawn the font picture's full height: its last row is
+    // left blank, so the credits' descenders do not touch the line below.
+    fixtures::StoredPicture const picture = fixtures::readStoredPicture("default_font.png");
+    int inked = 0;
+    for (int x = 0; x < picture.width; ++x)
+        inked += picture.at(x, picture.height - 1)[3] != 0 ? 1 : 0;
+    EXPECT_EQ(0, inked);
+}
+
+// Every box of the editor's menu, opened from the "Menu" tab in the demo
+// world and sized by its own drawing with the demo's font, lies inside the
+// game's window where it opens, its close cross within reach.
+TEST(DemoPictures, EditorBoxesFitTheGameWindow)
+{
+    testsupport::TempDir dir;
+    testsupport::openTestDevice();
+    // The generator's own world would take this process's only cube world.
+    ASSERT_EQ(0, testsupport::runProcess({testsupport::binaryPath("demo/make_demo"), "."}).exitCode);
+    Font font(deviceManager, "default_font.png", 16, false);
+    IndexedWorld world(&font, "world.dat", nullptr);
+    Editor3D editor(font, &world);
+    auto click = [&](int x, int y) {
+        editor.injectMouseEvent(MouseEvent{Int2(x, y), 0, 0}, 3);
+        editor.injectMouseEvent(MouseEvent{Int2(x, y), 0, 1}, 3);
+    };
+    // A click in the middle of a button of the top-most box.
+    auto clickButton = [&](int index) {
+        EditorBox const* const box = editor.getEditorBoxes().back();
+        click(box->getPosition().x() + 20, box->getPosition().y() + 55 + 50 * index);
+    };
+    int const tabX = deviceManager->getScene2D()->getOrtho2DSize().x() - 10;
+    int const menuEntries = 7;
+    for (int entry = 0; entry < menuEntries; ++entry) {
+        click(tabX, 10);
+        clickButton(entry);
+    }
+    // "Cube aggregate types" leads on to "Select a cube type".
+    click(tabX, 10);
+    clickButton(1);
+    clickButton(0);
+    click(tabX, 10);
+
+    std::set<std::string> titles;
+    for (EditorBox* box : editor.getEditorBoxes()) {
+        SCOPED_TRACE(box->getTitle());
+        titles.insert(box->getTitle());
+        box->draw(font);
+        EXPECT_LE(box->getPosition().x() + box->getWidth(), GAME_WINDOW_WIDTH);
+    }
+    EXPECT_EQ(9u, titles.size());
+    EXPECT_EQ(1u, titles.count("Generate landscapes"));
 }
 
 TEST(DemoPictures, HeightMapIsAnIslandOfHills)
