@@ -90,8 +90,11 @@ TEST(CubeTypeDialog, NamesWithAnATypeInTheEditorAndDamagedPicturesAreRefusedWhil
     std::size_t const cut = game.out().size();
     ASSERT_TRUE(typeNewTypeNames(game, sync, "cut.png"));
     ASSERT_TRUE(game.xdotool({"type", "nnny"}));
-    EXPECT_TRUE(game.waitForOutput(
-        "Could not create new cube aggregate type, unreadable picture : cube_textures/cut.png\n", cut));
+    if (!game.waitForOutput(
+            "Could not create new cube aggregate type, unreadable picture : cube_textures/cut.png\n", cut)) {
+        Ending const ending = game.wait(5);
+        FAIL() << "exit status " << ending.exitCode << "; standard error:\n" << ending.err;
+    }
     ASSERT_TRUE(sync());
     ASSERT_TRUE(sync());
 
