@@ -95,8 +95,11 @@ TEST(CubeTypeDialog, NamesWithAnATypeInTheEditorAndDamagedPicturesAreRefusedWhil
         Ending const ending = game.wait(5);
         FAIL() << "exit status " << ending.exitCode << "; standard error:\n" << ending.err;
     }
+    // Frames drawn after the refusal: the right button seen, then 'a'.
     ASSERT_TRUE(sync());
-    ASSERT_TRUE(sync());
+    std::size_t const drawn = game.out().size();
+    ASSERT_TRUE(game.key("a"));
+    ASSERT_TRUE(game.waitForOutput("lua print: editor 0\n", drawn));
 
     ASSERT_TRUE(game.requestClose());
     Ending const ending = game.wait();
