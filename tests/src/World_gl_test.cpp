@@ -256,7 +256,7 @@ TEST_F(WorldTest, DistancesFollowTheStoredViewDistance)
 
 // ---- input routing ------------------------------------------------------
 
-TEST_F(WorldTest, TheAKeySwitchesModesAndIsPassedOn)
+TEST_F(WorldTest, TheAKeySwitchesModesInEitherCaseAndTheMouseNever)
 {
     for (char const press : {'A', 'a'}) {
         key(press);
