@@ -107,78 +107,96 @@ FILE* openAsTemporaryFile(unsigned char const* bytes, size_t size)
 }
 #endif
 
-unsigned char* ImageLoader::loadImage(char const* path, int& width, int& height, bool& isAlpha,
-                                      bool verbose)
+namespace {
+
+// Opens the picture where loadImage reads it: the default data pack's entry
+// when a pack is set, else the file. Null, with the reason, when it can't.
+// A pack entry is copied into entry, which must outlive the stream.
+FILE* openPictureSource(char const* path, std::vector<unsigned char>& entry, std::string& failure)
 {
     DataPack* const pack = DataPack::defaultDataPack;
-    if (verbose)
-        std::cout << "Loading image '" << path << (pack != NULL ? "' from data pack" : "'")
-                  << " ..." << std::flush;
-
-    FILE* file;
-    std::vector<unsigned char> entry;
-    if (pack != NULL) {
-        unsigned long size = 0;
-        FILE* const packFile = pack->getFileDescriptor(path, size, false);
-        if (packFile == NULL)
-            FATAL_ERROR((std::string("loadImage: can't find ") + path + " in data pack").c_str());
-        // The readers see the entry alone: a damaged picture must not run on
-        // into the next entry's bytes.
-        entry.resize(size + 1);
-        size_t const got = std::fread(entry.data(), 1, size, packFile);
-#ifdef _WIN32
-        file = openAsTemporaryFile(entry.data(), got);
-#else
-        file = fmemopen(entry.data(), got, "rb");
-#endif
+    if (pack == NULL) {
+        FILE* const file = std::fopen(path, "rb");
         if (file == NULL)
-            FATAL_ERROR((std::string("loadImage: can't open '") + path + "'").c_str());
-    } else {
-        file = std::fopen(path, "rb");
-        if (file == NULL)
-            FATAL_ERROR((std::string("loadImage: can't open '") + path + "'").c_str());
+            failure = std::string("loadImage: can't open '") + path + "'";
+        return file;
     }
-
-    unsigned char* data = readPicture(file, path, width, height, isAlpha, verbose);
-    std::fclose(file);
-    data = stretchToPowerOfTwo(data, width, height, isAlpha, verbose);
-
-    if (verbose)
-        std::cout << "... done (width=" << width << " height=" << height
-                  << " isAlpha=" << (isAlpha ? 1 : 0) << ")" << std::endl;
-    return data;
+    unsigned long size = 0;
+    FILE* const packFile = pack->getFileDescriptor(path, size, false);
+    if (packFile == NULL) {
+        failure = std::string("loadImage: can't find ") + path + " in data pack";
+        return NULL;
+    }
+    // The readers see the entry alone: a damaged picture must not run on
+    // into the next entry's bytes.
+    entry.resize(size + 1);
+    size_t const got = std::fread(entry.data(), 1, size, packFile);
+#ifdef _WIN32
+    FILE* const file = openAsTemporaryFile(entry.data(), got);
+#else
+    FILE* const file = fmemopen(entry.data(), got, "rb");
+#endif
+    if (file == NULL)
+        failure = std::string("loadImage: can't open '") + path + "'";
+    return file;
 }
 
-unsigned char* ImageLoader::readPicture(FILE* file, char const* path, int& width, int& height,
-                                        bool& isAlpha, bool verbose)
+// Why a picture could not be decoded: the message, and whether the reader
+// ends the program with its own message (the PNG reader) rather than with
+// the fatal report.
+struct ReadFailure {
+    std::string message;
+    bool readersOwn = false;
+};
+
+[[noreturn]] void endWith(ReadFailure const& failure)
 {
-    if (getIsJpegFile(path)) {
+    if (failure.readersOwn)
+        abort_("%s", failure.message.c_str());
+    FATAL_ERROR(failure.message.c_str());
+}
+
+// readPicture without the ending: null, with the reason, on a failure.
+unsigned char* decodePicture(FILE* file, char const* path, int& width, int& height, bool& isAlpha,
+                             bool verbose, ReadFailure& failure)
+{
+    if (ImageLoader::getIsJpegFile(path)) {
         isAlpha = false;
         if (verbose)
             std::cout << "(jpeg)" << std::flush;
-        if (read_JPEG_file(file) != 1)
-            FATAL_ERROR("loadJpeg : cannot load jpeg file ");
+        if (read_JPEG_file(file) != 1) {
+            failure.message = "loadJpeg : cannot load jpeg file ";
+            return NULL;
+        }
         width = image_width;
         height = image_height;
         return copyFlipped(image_buffer, width, height, 3);
     }
 
-    if (getIsPngFile(path)) {
+    if (ImageLoader::getIsPngFile(path)) {
         if (verbose)
             std::cout << "(png)" << std::flush;
-        unsigned char* data = read_png_file(file);
+        char const* pngFailure = NULL;
+        unsigned char* data = try_read_png_file(file, &pngFailure);
+        if (data == NULL) {
+            failure.message = pngFailure;
+            failure.readersOwn = true;
+            return NULL;
+        }
         width = widthPNG;
         height = heightPNG;
         isAlpha = rowbytes / width == 4;
         return data;
     }
 
-    if (getIsTgaFile(path)) {
+    if (ImageLoader::getIsTgaFile(path)) {
         if (verbose)
             std::cout << "(tga)" << std::flush;
         gl_texture_t* texture = ReadTGAFile(file);
-        if (texture == NULL)
-            FATAL_ERROR((std::string("loadTga : cannot load tga file ") + path).c_str());
+        if (texture == NULL) {
+            failure.message = std::string("loadTga : cannot load tga file ") + path;
+            return NULL;
+        }
         width = texture->width;
         height = texture->height;
         // Grey pictures widen to RGB, grey with alpha to RGBA.
@@ -207,7 +225,61 @@ unsigned char* ImageLoader::readPicture(FILE* file, char const* path, int& width
         return data;
     }
 
-    FATAL_ERROR((std::string("loadImage : File format not recognised") + path).c_str());
+    failure.message = std::string("loadImage : File format not recognised") + path;
+    return NULL;
+}
+
+}
+
+unsigned char* ImageLoader::loadImage(char const* path, int& width, int& height, bool& isAlpha,
+                                      bool verbose)
+{
+    if (verbose)
+        std::cout << "Loading image '" << path
+                  << (DataPack::defaultDataPack != NULL ? "' from data pack" : "'") << " ..."
+                  << std::flush;
+
+    std::vector<unsigned char> entry;
+    std::string failure;
+    FILE* const file = openPictureSource(path, entry, failure);
+    if (file == NULL)
+        FATAL_ERROR(failure.c_str());
+
+    unsigned char* data = readPicture(file, path, width, height, isAlpha, verbose);
+    std::fclose(file);
+    data = stretchToPowerOfTwo(data, width, height, isAlpha, verbose);
+
+    if (verbose)
+        std::cout << "... done (width=" << width << " height=" << height
+                  << " isAlpha=" << (isAlpha ? 1 : 0) << ")" << std::endl;
+    return data;
+}
+
+bool ImageLoader::canLoadImage(char const* path)
+{
+    std::vector<unsigned char> entry;
+    ReadFailure failure;
+    FILE* const file = openPictureSource(path, entry, failure.message);
+    if (file == NULL)
+        return false;
+    int width = 0;
+    int height = 0;
+    bool isAlpha = false;
+    unsigned char* const data = decodePicture(file, path, width, height, isAlpha, false, failure);
+    std::fclose(file);
+    bool const readable = data != NULL;
+    delete[] data;
+    return readable;
+}
+
+unsigned char* ImageLoader::readPicture(FILE* file, char const* path, int& width, int& height,
+                                        bool& isAlpha, bool verbose)
+{
+    ReadFailure failure;
+    unsigned char* const data = decodePicture(file, path, width, height, isAlpha, verbose, failure);
+    if (data == NULL)
+        endWith(failure);
+    return data;
 }
 
 unsigned char* ImageLoader::stretchToPowerOfTwo(unsigned char* data, int& width, int& height,
@@ -407,26 +479,43 @@ void ImageLoader::setPngAllocator(PngAllocate allocate)
     pngAllocate = allocate != NULL ? allocate : std::malloc;
 }
 
+namespace {
+
+// Ends a failed PNG read: what was allocated is released and the message kept.
+unsigned char* pngFailure(char const** failure, char const* message)
+{
+    releasePngRead();
+    *failure = message;
+    return NULL;
+}
+
+}
+
 unsigned char* read_png_file(FILE* file)
+{
+    char const* failure = NULL;
+    unsigned char* const data = try_read_png_file(file, &failure);
+    if (data == NULL)
+        abort_("%s", failure);
+    return data;
+}
+
+unsigned char* try_read_png_file(FILE* file, char const** failure)
 {
     unsigned char header[8];
     if (std::fread(header, 1, 8, file) != 8 || png_sig_cmp(header, 0, 8) != 0)
-        abort_("[read_png_file] File is not recognized as a PNG file");
+        return pngFailure(failure, "[read_png_file] File is not recognized as a PNG file");
 
     png_ptr = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL, NULL, allocateForPng,
                                        releaseForPng);
     if (png_ptr == NULL)
-        abort_("[read_png_file] png_create_read_struct failed");
+        return pngFailure(failure, "[read_png_file] png_create_read_struct failed");
     info_ptr = png_create_info_struct(png_ptr);
-    if (info_ptr == NULL) {
-        releasePngRead();
-        abort_("[read_png_file] png_create_info_struct failed");
-    }
+    if (info_ptr == NULL)
+        return pngFailure(failure, "[read_png_file] png_create_info_struct failed");
 
-    if (setjmp(png_jmpbuf(png_ptr))) {
-        releasePngRead();
-        abort_("[read_png_file] Error during init_io");
-    }
+    if (setjmp(png_jmpbuf(png_ptr)))
+        return pngFailure(failure, "[read_png_file] Error during init_io");
     png_set_user_limits(png_ptr, ImageLoader::maxSide, ImageLoader::maxSide);
     // Only IHDR, PLTE, tRNS and IDAT make the picture: every other chunk is
     // skipped without being stored, so none makes libpng allocate the size
@@ -456,10 +545,8 @@ unsigned char* read_png_file(FILE* file)
     number_of_passes = png_set_interlace_handling(png_ptr);
     png_read_update_info(png_ptr, info_ptr);
 
-    if (setjmp(png_jmpbuf(png_ptr))) {
-        releasePngRead();
-        abort_("[read_png_file] Error during read_image");
-    }
+    if (setjmp(png_jmpbuf(png_ptr)))
+        return pngFailure(failure, "[read_png_file] Error during read_image");
     rowbytes = png_get_rowbytes(png_ptr, info_ptr);
     pngPixels = new unsigned char[rowbytes * heightPNG];
     row_pointers = new png_bytep[heightPNG];

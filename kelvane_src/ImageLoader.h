@@ -25,6 +25,11 @@ public:
     static unsigned char* loadImage(char const* path, int& width, int& height, bool& isAlpha,
                                     bool verbose);
 
+    // True when loadImage would read the picture: the same source, decoded
+    // by the same readers, but a failure is a false instead of the end of
+    // the program. The stretching is not tried. Needs no GL context.
+    static bool canLoadImage(char const* path);
+
     static bool getIsJpegFile(char const* path);
     static bool getIsPngFile(char const* path);
     static bool getIsTgaFile(char const* path);
@@ -74,6 +79,10 @@ extern size_t rowbytes;
 // always expanded to 8-bit RGB or RGBA. Failures end the program through
 // abort_.
 unsigned char* read_png_file(FILE* file);
+// The same read without the ending: null on a failure, with *failure set to
+// the message read_png_file would print (libpng's own lines still go to
+// standard error).
+unsigned char* try_read_png_file(FILE* file, char const** failure);
 // Prints the message and a line feed on standard error and ends the program
 // with a failure status, without the fatal report. Builds whose fatal report
 // throws throw here too.

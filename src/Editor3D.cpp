@@ -9,6 +9,7 @@
 #include "ErrorsManager.h"
 #include "FileManager.h"
 #include "Font.h"
+#include "ImageLoader.h"
 #include "IndexedWorld.h"
 #include "KeyboardManager.h"
 #include "Scene2D.h"
@@ -432,24 +433,34 @@ void Editor3D::injectKeyEventCubeTypeDialog_(unsigned char key)
     }
 }
 
-std::string const* Editor3D::findMissingTexture_() const
+std::string Editor3D::findTextureProblem_() const
 {
-    for (std::string const& name : textureNames)
+    for (std::string const& name : textureNames) {
         if (!CubeType::isTextureNameAllowed(name) ||
             !FileManager::fileExists(CubeType::DIRECTORY_TEXTURES + name))
-            return &name;
-    return nullptr;
+            return "missing file : " + name;
+        // The plain picture, then the shadowed one: the order the type loads them.
+        for (std::string const* folder :
+             {&CubeType::DIRECTORY_TEXTURES, &CubeType::DIRECTORY_SHADOWED_TEXTURES}) {
+            std::string const path = *folder + name;
+            if (!FileManager::fileExists(path))
+                return "missing file : " + path;
+            if (!ImageLoader::canLoadImage(path.c_str()))
+                return "unreadable picture : " + path;
+        }
+    }
+    return "";
 }
 
 void Editor3D::commitCubeTypeDialog_()
 {
     creationStep = 0;
-    std::string const* const missing = findMissingTexture_();
+    // A picture the loader can't read would end the game at the next draw.
+    std::string const problem = findTextureProblem_();
     int const nbCubeTypes = indexedWorld->getNbCubeType();
     if (!isModifyingCubeType) {
-        if (missing) {
-            std::cout << "Could not create new cube aggregate type, missing file : " << *missing
-                      << std::endl;
+        if (!problem.empty()) {
+            std::cout << "Could not create new cube aggregate type, " << problem << std::endl;
             return;
         }
         indexedWorld->addCubeType(textureNames[0], textureNames[1], textureNames[2],
@@ -465,10 +476,8 @@ void Editor3D::commitCubeTypeDialog_()
                   << std::endl;
         return;
     }
-    // A name without its picture would end the game at the next draw.
-    if (missing) {
-        std::cout << "Could not modify cube aggregate type, missing file : " << *missing
-                  << std::endl;
+    if (!problem.empty()) {
+        std::cout << "Could not modify cube aggregate type, " << problem << std::endl;
         return;
     }
     indexedWorld->getCubeType(currentCubeType)

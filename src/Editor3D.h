@@ -138,9 +138,12 @@ private:
     // ---- cube-type dialog ----
     void injectKeyEventCubeTypeDialog_(unsigned char key);
     void commitCubeTypeDialog_();
-    // The first of the six names whose picture is missing or not allowed;
-    // null when all are there.
-    std::string const* findMissingTexture_() const;
+    // Why the type could not be drawn: "missing file : " or "unreadable
+    // picture : " and what, for the first of its twelve pictures, in the
+    // order the type loads them, that the picture loader would fail on (a
+    // name missing from the plain folder, or not allowed, is given alone).
+    // Empty when every picture can be read.
+    std::string findTextureProblem_() const;
     void drawCubeTypeDialog_(Font const& font);
 
     // ---- menu boxes ----

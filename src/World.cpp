@@ -140,7 +140,11 @@ void World::clearBackground(const BasicVector<4u, unsigned char>& color)
 
 void World::injectKeyEvent(unsigned char key, int nbObjectTypes)
 {
-    if (std::tolower(key) == 'a')
+    // While the editor's cube-type dialog takes a file name, 'a' is a letter
+    // of it.
+    int const step = editor.getCreationStep();
+    bool const typingName = editorMode && step >= 1 && step <= 6;
+    if (std::tolower(key) == 'a' && !typingName)
         editorMode = !editorMode;
     if (editorMode)
         editor.injectKeyEvent(key, nbObjectTypes);

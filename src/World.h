@@ -47,7 +47,9 @@ public:
     void clearBackground(const BasicVector<4u, unsigned char>& color);
 
     // ---- input ----
-    // 'a' in either case switches the mode and is still passed on.
+    // 'a' in either case switches the mode and is still passed on, except
+    // in editor mode while the cube-type dialog asks for a file name: there
+    // every key is the dialog's.
     void injectKeyEvent(unsigned char key, int nbObjectTypes);
     void injectMouseEvent(const MouseEvent& event, int nbObjectTypes);
     bool isEditorMode() const { return editorMode; }

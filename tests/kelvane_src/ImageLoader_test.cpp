@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 using namespace fixtures;
 using testsupport::TempDir;
@@ -389,6 +390,47 @@ TEST(ImageLoader, DamagedOrUnsupportedTgaEndsInTheFatalReport)
     }
     EXPECT_EXIT(read("bad.tga", tgaHeader(5, 1, 1, 24) + Bytes{1, 2, 3}), testing::ExitedWithCode(1),
                 "error: unknown TGA image type 5!\n(.|\n)*Message: loadTga : cannot load tga file");
+}
+
+TEST(ImageLoader, CanLoadImageAnswersWhatLoadingWouldDoWithoutEndingTheProgram)
+{
+    TempDir dir;
+    writePng("good.png", {2, 2, PNG_COLOR_TYPE_RGB, 8, Bytes(12, 7), {}, {}});
+    std::string const good = testsupport::readFile("good.png");
+    testsupport::writeFile("cut.png", good.substr(0, good.size() - 20));
+    testsupport::writeFile("text.png", "plain text, not a picture");
+    testsupport::writeFile("good.bmp", good);
+    writeJpeg("good.jpg", 8, 8, 3, JCS_RGB, Bytes(192, 90));
+    writeBytes("noise.jpg", {0xFF, 0xD8, 1, 2, 3});
+    writeBytes("good.tga", tgaHeader(2, 2, 2, 24) + Bytes(12, 5));
+    writeBytes("cut.tga", tgaHeader(2, 2, 2, 24) + Bytes(6, 5));
+    std::filesystem::create_directories("folder.png");
+    struct Case {
+        char const* path;
+        bool readable;
+    } const cases[] = {
+        {"good.png", true},  {"good.jpg", true},   {"good.tga", true},
+        {"cut.png", false},  {"text.png", false},  {"noise.jpg", false},
+        {"cut.tga", false},  {"good.bmp", false},  {"missing.png", false},
+        {"folder.png", false},
+    };
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (Case const& c : cases)
+        EXPECT_EQ(c.readable, ImageLoader::canLoadImage(c.path)) << c.path;
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    // The readers are left ready for the next picture.
+    EXPECT_EQ(Bytes(12, 7), load("good.png").pixels);
+
+    // From the default data pack, as loadImage reads.
+    DataPack::saveFilesInDataPack({"good.tga", "cut.tga"}, "pictures.pack", false);
+    DataPack pack("pictures.pack", false);
+    DataPack::defaultDataPack = &pack;
+    EXPECT_TRUE(ImageLoader::canLoadImage("good.tga"));
+    EXPECT_FALSE(ImageLoader::canLoadImage("cut.tga"));
+    EXPECT_FALSE(ImageLoader::canLoadImage("good.png")) << "on the disk only";
+    DataPack::defaultDataPack = NULL;
 }
 
 TEST(ImageLoader, TgaWriterHeaderAndInvertedFourthByte)

@@ -681,6 +681,67 @@ TEST_F(EditorTest, DialogRefusesMissingAndEscapingNamesAndEscapeCancelsAnyStep)
     EXPECT_EQ("", editor->getEditText());
 }
 
+TEST_F(EditorTest, DialogRefusesPicturesTheLoaderCouldNotReadAndTheGameGoesOn)
+{
+    openWorldWithTypes(1);
+    // A PNG cut short keeps its signature: only a whole read finds it damaged.
+    std::string const good = testsupport::readFile("cube_textures/b.png");
+    std::string const cut = good.substr(0, good.size() - 20);
+    std::string const text = "plain text, not a picture";
+    struct Case {
+        char const* name;
+        std::string const* plain;    // null: no such file
+        std::string const* shadowed; // null: no such file
+        std::string problem;
+    } const cases[] = {
+        {"noshadow.png", &good, nullptr, "missing file : cube_shadowed_textures/noshadow.png"},
+        {"cut.png", &cut, &good, "unreadable picture : cube_textures/cut.png"},
+        {"cutshadow.png", &good, &cut, "unreadable picture : cube_shadowed_textures/cutshadow.png"},
+        {"text.png", &text, &good, "unreadable picture : cube_textures/text.png"},
+        {"picture.bmp", &good, &good, "unreadable picture : cube_textures/picture.bmp"},
+    };
+    for (Case const& c : cases) {
+        if (c.plain)
+            testsupport::writeFile(std::string("cube_textures/") + c.name, *c.plain);
+        if (c.shadowed)
+            testsupport::writeFile(std::string("cube_shadowed_textures/") + c.name, *c.shadowed);
+    }
+    // The name on the back face only, the others good: every face is read.
+    auto answerAll = [this](std::string const& back) {
+        press("b.png");
+        for (int i = 0; i < 3; ++i)
+            press(ENTER);
+        for (int i = 0; i < 10; ++i)
+            press(8);
+        press(back);
+        for (int i = 0; i < 3; ++i)
+            press(ENTER);
+        press("nnn");
+        testing::internal::CaptureStdout();
+        press('y');
+        return testing::internal::GetCapturedStdout();
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        pressHolding(KEY_F3, 'q');
+        EXPECT_EQ("Could not create new cube aggregate type, " + c.problem + "\n", answerAll(c.name));
+        ASSERT_EQ(1, world->getNbCubeType());
+        pressHolding(KEY_F3, 'm');
+        EXPECT_EQ("Could not modify cube aggregate type, " + c.problem + "\n", answerAll(c.name));
+        EXPECT_EQ("a.png", world->getCubeType(0)->textureFaceName[3]);
+    }
+    // The current type is drawn with its pictures: nothing ends the program.
+    testing::internal::CaptureStdout();
+    editor->drawEditor2D(*font, 0);
+    std::string const drawn = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, drawn.find("Loading image 'cube_shadowed_textures/a.png'")) << drawn;
+
+    // Six pictures that read well in both folders make the type.
+    pressHolding(KEY_F3, 'q');
+    EXPECT_EQ("Add cube type with b.png, etc. and collidable = 1\n", answerAll("b.png"));
+    EXPECT_EQ(2, world->getNbCubeType());
+}
+
 TEST_F(EditorTest, DialogModifiesOnlyATypeThatStillExistsWithPicturesThatExist)
 {
     openWorld({"a.png", "a.png", "a.png"});

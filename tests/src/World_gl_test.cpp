@@ -4,6 +4,7 @@
 #include "Camera.h"
 #include "Colors.h"
 #include "CubeFixtures.h"
+#include "CubeType.h"
 #include "DeviceManager.h"
 #include "Editor3D.h"
 #include "Font.h"
@@ -255,7 +256,7 @@ TEST_F(WorldTest, DistancesFollowTheStoredViewDistance)
 
 // ---- input routing ------------------------------------------------------
 
-TEST_F(WorldTest, TheAKeySwitchesModesAndIsPassedOn)
+TEST_F(WorldTest, TheAKeySwitchesModesInEitherCaseAndTheMouseNever)
 {
     for (char const press : {'A', 'a'}) {
         key(press);
@@ -264,24 +265,56 @@ TEST_F(WorldTest, TheAKeySwitchesModesAndIsPassedOn)
         EXPECT_FALSE(world->isEditorMode());
     }
 
-    // The editor's cube-type dialog shows what reaches the editor: an 'a'
-    // that leaves editor mode goes elsewhere, one that enters it is typed.
+    // Mouse events never switch.
+    key('a');
+    mouse(GLManager::MOUSE_LEFT_BUTTON, GLManager::MOUSE_BUTTON_DOWN);
+    mouse(GLManager::MOUSE_LEFT_BUTTON, GLManager::MOUSE_BUTTON_UP);
+    EXPECT_TRUE(world->isEditorMode());
+}
+
+TEST_F(WorldTest, TheCubeTypeDialogTakesEveryLetterOfItsNamesAndSwitchesAtItsQuestions)
+{
+    cubefixtures::writeFacePictures("grass.png", Rgb(0, 200, 0), Rgb(0, 90, 0));
+    cubefixtures::writeFacePictures("sAnd.png", Rgb(200, 200, 0), Rgb(90, 90, 0));
+    auto type = [this](std::string const& text) {
+        for (char const c : text)
+            key(static_cast<unsigned char>(c));
+    };
     key('a');
     hold(KeyboardManager::KEYASCII_F3);
     key('q');
     hold(KeyboardManager::KEYASCII_F3, false);
     ASSERT_EQ(1, editor().getCreationStep());
+    type("grass.png");
+    EXPECT_TRUE(world->isEditorMode());
+    EXPECT_EQ("grass.png", editor().getEditText());
+    type("\r\r\r");
+    for (int i = 0; i < 9; ++i)
+        key(8); // backspace
+    type("sAnd.png\r\r\r");
+    EXPECT_TRUE(world->isEditorMode());
+    ASSERT_EQ(7, editor().getCreationStep());
+
+    // At the questions 'a' switches as before; the dialog waits in game mode.
     key('A');
     EXPECT_FALSE(world->isEditorMode());
-    EXPECT_EQ("", editor().getEditText());
+    type("y");
+    EXPECT_EQ(7, editor().getCreationStep());
     key('a');
     EXPECT_TRUE(world->isEditorMode());
-    EXPECT_EQ("a", editor().getEditText());
+    EXPECT_EQ(7, editor().getCreationStep());
+    testing::internal::CaptureStdout();
+    type("nnny");
+    std::string const out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0u, out.find("Add cube type with grass.png, etc. and collidable = 1\n")) << out;
+    ASSERT_EQ(1, world->getIndexedWorld().getNbCubeType());
+    CubeType const* made = world->getIndexedWorld().getCubeType(0);
+    for (int face = 0; face < 6; ++face)
+        EXPECT_EQ(face < 3 ? "grass.png" : "sAnd.png", made->textureFaceName[face]) << face;
 
-    // Mouse events never switch.
-    mouse(GLManager::MOUSE_LEFT_BUTTON, GLManager::MOUSE_BUTTON_DOWN);
-    mouse(GLManager::MOUSE_LEFT_BUTTON, GLManager::MOUSE_BUTTON_UP);
-    EXPECT_TRUE(world->isEditorMode());
+    // With the dialog closed, 'a' switches again.
+    key('a');
+    EXPECT_FALSE(world->isEditorMode());
 }
 
 TEST_F(WorldTest, KeysAndMouseGoToTheEditorOrToThePlayer)
