@@ -12,8 +12,8 @@
 #include "WorldFileIO.h"
 
 #include <cctype>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 

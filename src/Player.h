@@ -93,8 +93,8 @@ private:
     SoundManager* soundManager; // lent by the game manager
     Sound_Abstract* soundWalk;  // lent by the sound manager
     Sound_Abstract* soundJump;  // lent by the sound manager
-    // Where the pointer was last put: mouse look measures from there, which
-    // is the window centre until the window's size changes.
+    // Where the pointer was last put or seen: mouse look measures from
+    // there, which is the window centre until the window's size changes.
     BasicVector<2u, int> lookCentre;
     // Warps whose motion has not come back yet, oldest first. That motion
     // may arrive frames later, after a size change has moved the centre.
