@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ float const CAMERA_DISTANCE_STEP = 5.0f;
 float const CAMERA_DISTANCE_MAX = 90.0f;
 float const MOUSE_LOOK_PER_PIXEL = 0.5f;
 float const PITCH_LIMIT = 90.0f;
+// Warps remembered at most while their motion does not come back (the
+// window system may drop it, or deliver it elsewhere while a menu is open).
+std::size_t const MAX_PENDING_WARPS = 16;
 
 // Speed threshold and acceleration (per microsecond) of each moving type.
 struct MovementConstants {
@@ -85,7 +89,7 @@ Player::Player(SoundManager* parSoundManager)
     soundJump = soundManager->getSound("sound/jump.wav");
     ASSERT_ALWAYS(soundJump != NULL);
 
-    deviceManager->setMousePosition(lookCentre);
+    warpPointer_(lookCentre);
 }
 
 Player::~Player()
@@ -334,16 +338,20 @@ void Player::injectMouseEvent(const MouseEvent& event)
         return;
 
     BasicVector<2u, int> const centre = windowCentre();
-    // After a size change the pointer still sits where the old centre was:
-    // its first position is only taken as the new reference.
-    if (centre != lookCentre) {
-        lookCentre = centre;
-        deviceManager->setMousePosition(centre);
+    for (std::size_t i = 0; i < pendingWarps.size(); ++i) {
+        if (pendingWarps[i] != event.position)
+            continue;
+        // The motion of one of our own warps (those before it are lost): the
+        // pointer was put there, the hand did not move it.
+        pendingWarps.erase(pendingWarps.begin(), pendingWarps.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        followPointer_(event.position, centre);
         return;
     }
-    // In floats: a pointer far off the window must not overflow the ints.
-    float const dx = static_cast<float>(event.position.x()) - static_cast<float>(centre.x());
-    float const dy = static_cast<float>(event.position.y()) - static_cast<float>(centre.y());
+    // Measured from where the pointer was put, which is the old centre until
+    // the first motion after a size change. In floats: a pointer far off the
+    // window must not overflow the ints.
+    float const dx = static_cast<float>(event.position.x()) - static_cast<float>(lookCentre.x());
+    float const dy = static_cast<float>(event.position.y()) - static_cast<float>(lookCentre.y());
     Camera& camera = scene().camera;
     camera.rotateX(-dy * MOUSE_LOOK_PER_PIXEL);
     camera.rotateY(-dx * MOUSE_LOOK_PER_PIXEL);
@@ -351,7 +359,23 @@ void Player::injectMouseEvent(const MouseEvent& event)
         camera.setAngleX(PITCH_LIMIT);
     else if (camera.getAngleX() < -PITCH_LIMIT)
         camera.setAngleX(-PITCH_LIMIT);
-    deviceManager->setMousePosition(centre);
+    followPointer_(event.position, centre);
+}
+
+void Player::followPointer_(BasicVector<2u, int> const& position, BasicVector<2u, int> const& centre)
+{
+    lookCentre = position;
+    if (position != centre)
+        warpPointer_(centre);
+}
+
+void Player::warpPointer_(BasicVector<2u, int> const& position)
+{
+    if (pendingWarps.size() == MAX_PENDING_WARPS)
+        pendingWarps.erase(pendingWarps.begin());
+    pendingWarps.push_back(position);
+    lookCentre = position;
+    deviceManager->setMousePosition(position);
 }
 
 BasicVector<3u, float> const& Player::getPosition() const

@@ -9,6 +9,7 @@
 #include "MouseEvent.h"
 
 #include <cstdio>
+#include <vector>
 
 class Animated3DModel;
 class Object3D;
@@ -45,7 +46,7 @@ public:
     void injectKeyEvent(unsigned char key);
     // The wheel brings the camera nearer or further; motion turns the camera
     // (the player's heading) and puts the pointer back at the window centre.
-    // The first motion after the window's size changed only recentres.
+    // The motion the window system reports for those warps is not a turn.
     void injectMouseEvent(const MouseEvent& event);
 
     // The feet.
@@ -66,6 +67,10 @@ public:
 
 private:
     void stopAnimation_();
+    // The pointer is at position: mouse look measures from there, and it
+    // goes back to the centre unless it is there.
+    void followPointer_(BasicVector<2u, int> const& position, BasicVector<2u, int> const& centre);
+    void warpPointer_(BasicVector<2u, int> const& position);
 
     bool onGround;
 
@@ -88,9 +93,12 @@ private:
     SoundManager* soundManager; // lent by the game manager
     Sound_Abstract* soundWalk;  // lent by the sound manager
     Sound_Abstract* soundJump;  // lent by the sound manager
-    // The window centre that mouse look measures from; a new one (the
-    // window's size changed) makes the next pointer position the reference.
+    // Where the pointer was last put or seen: mouse look measures from
+    // there, which is the window centre until the window's size changes.
     BasicVector<2u, int> lookCentre;
+    // Warps whose motion has not come back yet, oldest first. That motion
+    // may arrive frames later, after a size change has moved the centre.
+    std::vector<BasicVector<2u, int>> pendingWarps;
 };
 
 #endif

@@ -287,12 +287,35 @@ public:
     }
 
     // xdotool on the game's display: real input through the X server.
-    bool xdotool(std::vector<std::string> const& arguments)
+    bool xdotool(std::vector<std::string> const& arguments) { return runXdotool(arguments).exitCode == 0; }
+
+    // Where the pointer is on the screen and the window under it (the
+    // game's, as long as the pointer stays over it); window is empty when
+    // xdotool fails.
+    struct Pointer {
+        int x = 0;
+        int y = 0;
+        std::string window;
+    };
+    Pointer pointer()
     {
-        std::vector<std::string> argv = {"/usr/bin/env", "-u", "LD_PRELOAD", "DISPLAY=" + display().getName(),
-                                         "/usr/bin/xdotool"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return testsupport::runProcess(argv).exitCode == 0;
+        Pointer at;
+        testsupport::ProcessResult const found = runXdotool({"getmouselocation", "--shell"});
+        if (found.exitCode != 0)
+            return at;
+        // Lines "X=...", "Y=...", "SCREEN=...", "WINDOW=...".
+        std::string const lines = "\n" + found.out;
+        auto value = [&](std::string const& name) {
+            std::size_t const start = lines.find("\n" + name + "=");
+            if (start == std::string::npos)
+                return std::string();
+            std::size_t const from = start + name.size() + 2;
+            return lines.substr(from, lines.find('\n', from) - from);
+        };
+        at.x = std::atoi(value("X").c_str());
+        at.y = std::atoi(value("Y").c_str());
+        at.window = value("WINDOW");
+        return at;
     }
 
     // A click of the left button at a point of the window (which the server
@@ -352,6 +375,14 @@ public:
     }
 
 private:
+    testsupport::ProcessResult runXdotool(std::vector<std::string> const& arguments)
+    {
+        std::vector<std::string> argv = {"/usr/bin/env", "-u", "LD_PRELOAD", "DISPLAY=" + display().getName(),
+                                         "/usr/bin/xdotool"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return testsupport::runProcess(argv);
+    }
+
     std::string outPath() const { return folder() + "/game.out"; }
     std::string errPath() const { return folder() + "/game.err"; }
 

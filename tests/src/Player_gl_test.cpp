@@ -733,34 +733,47 @@ TEST(Player, UnknownMovementTypeFromASaveIsFatalAtTheNextStep)
 }
 
 
-// After a size change the pointer still sits at the old centre: its first
-// position is only the new reference, so the size change turns nothing.
-TEST_F(PlayerTest, FirstMoveAfterAResizeOnlyRecentres)
+// The order X delivers: each warp comes back as motion at its target,
+// possibly frames later, after a size change has moved the centre. Those
+// are not turns; the hand's moves are measured from where the pointer was
+// put.
+TEST_F(PlayerTest, WarpsComingBackAfterAResizeDoNotTurn)
 {
     auto look = [&](int x, int y) {
         player->injectMouseEvent(MouseEvent{Int2(x, y), -1, GLManager::MOUSE_MOVE});
     };
-    testing::internal::CaptureStdout();
-    device->applyWindowSize(Int2(200, 140));
-    testing::internal::GetCapturedStdout();
-    look(80, 60);
-    EXPECT_EQ(0.0f, camera().getAngleY());
-    EXPECT_EQ(0.0f, camera().getAngleX());
-    // Later moves are measured from the new centre (100, 70).
+    auto resize = [&](Int2 const& size) {
+        testing::internal::CaptureStdout();
+        device->applyWindowSize(size);
+        testing::internal::GetCapturedStdout();
+    };
+    look(80, 60); // the creation's warp
+    // Two moves of the hand, each warped back to the centre (80, 60).
+    look(82, 62);
+    look(84, 60);
+    EXPECT_FLOAT_EQ(-3.0f, camera().getAngleY());
+    EXPECT_FLOAT_EQ(-1.0f, camera().getAngleX());
+    // Both warps come back after the size change; then the warps to the new
+    // centre (100, 70).
+    resize(Int2(200, 140));
+    for (Int2 const& back : {Int2(80, 60), Int2(80, 60), Int2(100, 70), Int2(100, 70)})
+        look(back.x(), back.y());
+    EXPECT_FLOAT_EQ(-3.0f, camera().getAngleY());
+    EXPECT_FLOAT_EQ(-1.0f, camera().getAngleX());
     look(110, 70);
-    EXPECT_FLOAT_EQ(-5.0f, camera().getAngleY());
-    look(100, 60);
-    EXPECT_FLOAT_EQ(5.0f, camera().getAngleX());
-
-    // Back to the first size: the same again.
-    testing::internal::CaptureStdout();
-    device->applyWindowSize(Int2(testsupport::TEST_WINDOW_WIDTH, testsupport::TEST_WINDOW_HEIGHT));
-    testing::internal::GetCapturedStdout();
+    EXPECT_FLOAT_EQ(-8.0f, camera().getAngleY());
     look(100, 70);
-    EXPECT_FLOAT_EQ(-5.0f, camera().getAngleY());
-    EXPECT_FLOAT_EQ(5.0f, camera().getAngleX());
+
+    // Nothing in flight: the pointer stays at (100, 70) while the centre
+    // goes back to (80, 60), and the hand moves it from there.
+    resize(Int2(testsupport::TEST_WINDOW_WIDTH, testsupport::TEST_WINDOW_HEIGHT));
+    look(101, 72);
+    EXPECT_FLOAT_EQ(-8.5f, camera().getAngleY());
+    EXPECT_FLOAT_EQ(-2.0f, camera().getAngleX());
+    look(80, 60);
     look(70, 60);
-    EXPECT_FLOAT_EQ(0.0f, camera().getAngleY());
+    EXPECT_FLOAT_EQ(-3.5f, camera().getAngleY());
+    EXPECT_FLOAT_EQ(-2.0f, camera().getAngleX());
 }
 
 }

@@ -1,0 +1,116 @@
+#include "GameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+using gametest::Game;
+
+// The demo game; each press of 'k' prints the camera's pitch, yaw and
+// distance ("camera N: ..."), each release "up N". Keys reach the game in
+// the server's order, after every pointer event sent before them.
+std::string cameraScript()
+{
+    return testsupport::readFile(gametest::demoFolder() + "/world.lua") + R"LUA(
+demoLoop = lua_loop
+frames = 0 syncHeld = 0 syncs = 0
+function lua_loop()
+    demoLoop()
+    frames = frames + 1
+    if frames == 1 then print("ready") end
+    local held = getKey("k")
+    if held == 1 and syncHeld == 0 then
+        syncs = syncs + 1
+        local pitch, yaw, distance = getCameraAngleAndDistance()
+        print("camera " .. syncs .. ": " .. pitch .. " " .. yaw .. " " .. distance)
+    elseif held == 0 and syncHeld == 1 then
+        print("up " .. syncs)
+    end
+    syncHeld = held
+end
+)LUA";
+}
+
+struct Angles {
+    bool read = false;
+    float pitch = 0.0f;
+    float yaw = 0.0f;
+    std::string line;
+};
+
+// Presses and releases 'k' and reads the camera the game printed for it.
+class CameraReader {
+public:
+    explicit CameraReader(Game& game) : game(game) {}
+    Angles operator()()
+    {
+        Angles angles;
+        ++count;
+        std::string const label = "lua print: camera " + std::to_string(count) + ": ";
+        bool const seen = game.xdotool({"keydown", "k"}) && game.waitForOutput(label);
+        bool const released = game.xdotool({"keyup", "k"}) &&
+                              game.waitForOutput("lua print: up " + std::to_string(count) + "\n");
+        if (!seen || !released)
+            return angles;
+        std::string const out = game.out();
+        std::size_t const start = out.find(label) + label.size();
+        angles.line = out.substr(start, out.find('\n', start) - start);
+        std::istringstream values(angles.line);
+        angles.read = static_cast<bool>(values >> angles.pitch >> angles.yaw);
+        return angles;
+    }
+
+private:
+    Game& game;
+    int count = 0;
+};
+
+// A hand resting on the mouse, then the window's size changed twice: the
+// warps the game made to the old centre come back as motion after the new
+// size is seen, and must not turn the camera.
+TEST(CameraResize, ResizingTheWindowNeverTurnsTheCamera)
+{
+    Game game(cameraScript());
+    game.start();
+    ASSERT_TRUE(game.waitForOutput("lua print: ready\n"));
+    CameraReader camera(game);
+
+    ASSERT_TRUE(game.xdotool({"mousemove", "402", "302"}));
+    Angles const before = camera();
+    ASSERT_TRUE(before.read);
+    std::string const window = game.pointer().window;
+    ASSERT_NE("", window);
+
+    struct Size {
+        std::string width;
+        std::string height;
+    } const sizes[] = {{"1020", "760"}, {"840", "620"}};
+    for (Size const& size : sizes) {
+        std::string const& width = size.width;
+        std::string const& height = size.height;
+        SCOPED_TRACE(width + "x" + height);
+        std::size_t const mark = game.out().size();
+        ASSERT_TRUE(game.xdotool({"windowsize", window, width, height}));
+        ASSERT_TRUE(game.waitForOutput("Rescaling to (" + width + "," + height + ")\n", mark));
+        Angles const after = camera();
+        ASSERT_TRUE(after.read);
+        EXPECT_EQ(before.line, after.line);
+    }
+
+    // Mouse look still follows the hand: 20 pixels right turns the heading
+    // by -10 degrees, wherever the pointer was left.
+    Game::Pointer const at = game.pointer();
+    ASSERT_TRUE(game.xdotool({"mousemove", std::to_string(at.x + 20), std::to_string(at.y)}));
+    Angles const turned = camera();
+    ASSERT_TRUE(turned.read);
+    EXPECT_FLOAT_EQ(before.pitch, turned.pitch);
+    EXPECT_FLOAT_EQ(before.yaw - 10.0f, turned.yaw);
+
+    ASSERT_TRUE(game.requestClose());
+    EXPECT_EQ(0, game.wait().exitCode);
+}
+
+}
