@@ -34,6 +34,9 @@ cleanup() {
   stop_xvfb
 }
 trap cleanup EXIT
+# Ctrl-C ends the script, also when the program it waits for catches the
+# signal and exits (bash would then go on with the next command).
+trap 'exit 130' INT
 
 phase() {
   echo "==== $* ($(date +%T))"
