@@ -15,7 +15,9 @@ is_installed() {
   # Every installed copy is looked at: a name can be installed for several
   # architectures at once.
   while read -r want ok state pkgarch; do
-    [ "$want $ok $state" = "install ok installed" ] || continue
+    # The first word is the wanted state: a held package ("hold ok
+    # installed") is installed as much as any other.
+    [ "$ok $state" = "ok installed" ] || continue
     if [ -n "$arch" ]; then
       [ "$pkgarch" != "$arch" ] || return 0
     elif [ "$pkgarch" = "$native" ] || [ "$pkgarch" = all ]; then

@@ -16,16 +16,27 @@ jobs=${JOBS:-$(nproc)}
 
 source scripts/xvfb.sh
 
-# Fuzzers still running when the script ends (timeout passes the signal on).
+# Fuzzers still running when the script ends (timeout passes the signal on),
+# and the copies of the seed corpora they work in.
 fuzz_pids=()
+fuzz_work=()
 cleanup() {
   local pid
   for pid in "${fuzz_pids[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
+  for pid in "${fuzz_pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  if [ ${#fuzz_work[@]} -ne 0 ]; then
+    rm -rf "${fuzz_work[@]}"
+  fi
   stop_xvfb
 }
 trap cleanup EXIT
+# Ctrl-C ends the script, also when the program it waits for catches the
+# signal and exits (bash would then go on with the next command).
+trap 'exit 130' INT
 
 phase() {
   echo "==== $* ($(date +%T))"
@@ -105,6 +116,7 @@ fuzz_phase() {
     rm -rf "$artifacts"
     mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
     work_of[$name]=$(mktemp -d)
+    fuzz_work+=("${work_of[$name]}")
     cp -r "$corpus/." "${work_of[$name]}/"
     while [ ${#running[@]} -ge "$jobs" ]; do
       status=0
@@ -148,6 +160,7 @@ fuzz_phase() {
     fi
   done
   fuzz_pids=()
+  fuzz_work=()
   return "$failed"
 }
 

@@ -9,13 +9,16 @@
 # 20 minutes; with their cache present, this whole step within 3 minutes.
 #
 # Env: KELVANE_WINDOWS_CACHE (see windows-libraries.sh), KELVANE_WINDOWS_JOBS,
-#      KELVANE_MAKE_DEMO (a native make_demo to reuse; else one is built).
+#      KELVANE_MAKE_DEMO (a native make_demo to reuse; else one is built),
+#      KELVANE_WINDOWS_SILENT_SOUND=1 (a build without OpenAL and ALUT, whose
+#      sounds are all silent; the game run then hears nothing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 # Every core in CI; 4 on a machine shared with other builds.
 jobs=${KELVANE_WINDOWS_JOBS:-$([ "${CI:-}" = true ] && nproc || echo 4)}
 started=$SECONDS
+silent=${KELVANE_WINDOWS_SILENT_SOUND:-0}
 echo "==== Windows build (mingw-w64; tests under wine64)"
 
 cache=$(bash scripts/windows-libraries.sh | tail -1)
@@ -31,7 +34,7 @@ for arch in x86_64 i686; do
   fi
   cmake -S windows -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$cache/$arch/toolchain.cmake" -DKELVANE_WINDOWS_PREFIX="$cache/$arch" \
-    >/dev/null
+    -DKELVANE_WINDOWS_SILENT_SOUND="$([ "$silent" = 1 ] && echo ON || echo OFF)" >/dev/null
   if ! cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1; then
     tail -60 "$build/build.log"
     exit 1
@@ -58,21 +61,41 @@ fi
 # a real message box returns at once instead of waiting for a click, so a
 # fatal path that no test expected ends its test instead of hanging it.
 source scripts/xvfb.sh
+wine_prefix=""
+# However the script ends: wine's processes, its prefix, Xvfb and its log.
+cleanup() {
+  if [ -n "$wine_prefix" ]; then
+    WINEPREFIX="$wine_prefix" wineserver -k 2>/dev/null || true
+    rm -rf "$wine_prefix"
+  fi
+  stop_xvfb
+}
+trap cleanup EXIT
+# Ctrl-C ends the script, also when the program it waits for catches the
+# signal and exits (bash would then go on with the next command).
+trap 'exit 130' INT
 start_xvfb
 gl_display=$DISPLAY
 unset DISPLAY
 wine_prefix=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-wine.XXXXXX")
-cleanup() {
-  WINEPREFIX="$wine_prefix" wineserver -k 2>/dev/null || true
-  rm -rf "$wine_prefix"
-  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
 export WINEPREFIX="$wine_prefix" WINEDEBUG=-all
 # OpenAL's silent device, unless a run records what it plays (wine's own
 # audio has no device here).
 export ALSOFT_DRIVERS=null
 wine wineboot -i >/dev/null 2>&1 || true
+
+# run_wine SECONDS COMMAND...: the command (wine ...) with a time limit. It
+# stays in the terminal's process group, so Ctrl-C reaches it; the limit then
+# ends only that process, so the processes wine started for it are ended
+# after it.
+run_wine() {
+  local status=0
+  timeout --foreground --kill-after=10 "$@" || status=$?
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    wineserver -k 2>/dev/null || true
+  fi
+  return "$status"
+}
 
 failed=()
 build="$root/build-windows-x86_64"
@@ -84,7 +107,7 @@ run_tests() {
   shift
   for test in "$@"; do
     log="$build/$test.log"
-    if (cd "$build" && DISPLAY=$display timeout 300 wine "./$test.exe" >"$log" 2>&1); then
+    if (cd "$build" && DISPLAY=$display run_wine 300 wine "./$test.exe" >"$log" 2>&1); then
       echo "   $(grep -E '^\[  PASSED  \]' "$log" | tr -d '\r') $test"
     else
       failed+=("$test")
@@ -108,8 +131,8 @@ fi
 # With OpenAL built, the script also plays the demo's jump sound at its first
 # frame and quits only once it has ended; OpenAL's wave writer records what
 # the game plays, and the recording must hold that sound.
-sound=0
-[ -e "$cache/x86_64/include/AL/alut.h" ] && sound=1
+sound=1
+[ "$silent" = 1 ] && sound=0
 game="$build/game-run"
 rm -rf "$game"
 cp -r "$build/demo-game" "$game"
@@ -152,7 +175,7 @@ file=recorded.wav
 EOF
 game_started=$SECONDS
 status=0
-(cd "$game" && DISPLAY=$gl_display ALSOFT_DRIVERS=wave ALSOFT_CONF=alsoft.conf timeout 300 \
+(cd "$game" && DISPLAY=$gl_display ALSOFT_DRIVERS=wave ALSOFT_CONF=alsoft.conf run_wine 300 \
    wine "$build/Application.exe" >out.log 2>err.log) || status=$?
 # The log's lines end in CR LF; these lines must all come, in this order.
 expected=("================ Initializing ..." "==== Script file reloaded"
@@ -163,7 +186,7 @@ found=$(tr -d '\r' <"$game/out.log" | grep -xF "${expected[@]/#/-e}" | paste -sd
 wanted=$(printf '%s\n' "${expected[@]}" | paste -sd '|')
 # The recording against the sound file: the sound's samples from its first
 # audible one, then silence.
-heard="silent build, nothing to hear"
+heard="silent build (KELVANE_WINDOWS_SILENT_SOUND=1), nothing to hear"
 if [ "$sound" = 1 ]; then
   heard=$(python3 - "$game/sound/jump.wav" "$game/recorded.wav" <<'EOF'
 import struct, sys
@@ -218,7 +241,7 @@ broken="$build/game-broken"
 rm -rf "$broken"
 cp -r "$build/demo-game" "$broken"
 rm "$broken/world.dat"
-(cd "$broken" && DISPLAY=$gl_display timeout 120 wine "$build/Application.exe" >out.log 2>err.log) &
+(cd "$broken" && DISPLAY=$gl_display run_wine 120 wine "$build/Application.exe" >out.log 2>err.log) &
 game_pid=$!
 box=""
 for _ in $(seq 1 300); do

@@ -1,34 +1,40 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries the Windows program links (Lua 5.1, zlib, libpng,
-# libjpeg, freeglut, GLEW; OpenAL and ALUT when their sources can be fetched)
-# from Debian's source packages, for 64-bit and 32-bit Windows, into a cache
-# outside the source tree. A finished cache is reused as it is.
+# libjpeg, freeglut, GLEW, OpenAL and ALUT) from Debian's source packages, for
+# 64-bit and 32-bit Windows, into a cache outside the source tree. A finished
+# cache is reused as it is. A source that cannot be fetched ends the script
+# with a non-zero status and a line naming it; nothing is marked done, so the
+# next run fetches again.
 #
 # Budget: a cold build of every library for both targets within 20 minutes;
 # with the cache present this script returns at once.
 #
 # Usage: windows-libraries.sh            prints the cache folder on its last line
 # Env:   KELVANE_WINDOWS_CACHE           the cache (default: the user's cache folder)
+#        KELVANE_WINDOWS_SILENT_SOUND=1  leaves OpenAL and ALUT out (neither
+#                                        fetched nor built): a build without sound
 set -euo pipefail
 
 cache=${KELVANE_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvane-windows}
 # Raise when a recipe below changes: the cache is rebuilt from scratch.
-recipe=2
+recipe=3
 # Every core in CI; 4 on a machine shared with other builds.
 jobs=${KELVANE_WINDOWS_JOBS:-$([ "${CI:-}" = true ] && nproc || echo 4)}
 targets=(x86_64 i686)
+silent=${KELVANE_WINDOWS_SILENT_SOUND:-0}
 
+# Each target's libraries, and its OpenAL and ALUT, are marked done apart.
 done_stamp() { echo "$cache/$1/.built-$recipe"; }
+sound_stamp() { echo "$cache/$1/.sound-$recipe"; }
+target_done() {
+  [ -e "$(done_stamp "$1")" ] && { [ "$silent" = 1 ] || [ -e "$(sound_stamp "$1")" ]; }
+}
 
 all_built=1
 for arch in "${targets[@]}"; do
-  [ -e "$(done_stamp "$arch")" ] || all_built=0
+  target_done "$arch" || all_built=0
 done
 if [ "$all_built" = 1 ]; then
-  if [ ! -e "$cache/x86_64/include/AL/alut.h" ]; then
-    echo "-- windows libraries: built without OpenAL (its sources could not be fetched then):" \
-         "no sound; delete $cache to try again" >&2
-  fi
   echo "$cache"
   exit 0
 fi
@@ -46,9 +52,8 @@ next_release=""
 for i in "${!releases[@]}"; do
   [ "${releases[$i]}" = "$release" ] && next_release=${releases[$((i + 1))]:-}
 done
-required_sources=(lua5.1 zlib libpng1.6 libjpeg-turbo freeglut glew)
-# Without these the Windows build plays no sound (windows/SilentSound.cpp).
-sound_sources=(openal-soft freealut)
+wanted_sources=(lua5.1 zlib libpng1.6 libjpeg-turbo freeglut glew)
+[ "$silent" = 1 ] || wanted_sources+=(openal-soft freealut)
 
 apt_dir=$cache/apt
 apt_options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
@@ -138,35 +143,42 @@ fetch_tarball() {
   return 1
 }
 
+# Fetches the wanted sources not fetched yet. Each is marked fetched only
+# once every one of them has come; otherwise the script ends naming those
+# that did not (tarballs that came stay and are checked again next time).
 fetch_sources() {
-  local sources="$cache/sources" name
-  [ -e "$sources/.fetched-$recipe" ] && return 0
+  local sources="$cache/sources" name missing=() failed=()
+  for name in "${wanted_sources[@]}"; do
+    [ -e "$sources/.fetched-$recipe-$name" ] || missing+=("$name")
+  done
+  [ ${#missing[@]} -ne 0 ] || return 0
   mkdir -p "$sources"
   write_source_entries
   log "fetching source packages ($release${next_release:+, then $next_release})"
   if ! quietly timeout 900 apt-get "${apt_options[@]}" update; then
     log "the mirror's source indexes could not be fetched"
+    failed=("${missing[@]}")
+  else
+    for name in "${missing[@]}"; do
+      fetch_tarball "$name" "$sources" || failed+=("$name")
+    done
+  fi
+  if [ ${#failed[@]} -ne 0 ]; then
+    echo "windows libraries: could not fetch the sources of ${failed[*]}; nothing was built" \
+         "(the next run fetches again; KELVANE_WINDOWS_SILENT_SOUND=1 builds without OpenAL and ALUT)" >&2
     return 1
   fi
-  for name in "${required_sources[@]}"; do
-    if ! fetch_tarball "$name" "$sources"; then
-      log "no source of $name could be fetched"
-      return 1
-    fi
+  for name in "${missing[@]}"; do
+    touch "$sources/.fetched-$recipe-$name"
   done
-  for name in "${sound_sources[@]}"; do
-    fetch_tarball "$name" "$sources" || true
-  done
-  touch "$sources/.fetched-$recipe"
 }
-
-have_source() { compgen -G "$cache/sources/${1}_*.orig.tar.*" >/dev/null; }
 
 # Unpacks the upstream tarball of a source package into the build folder and
 # prints the folder it made (Debian's patches are not needed to cross-build).
 unpack() {
   local package=$1 build=$2 tarball
-  tarball=$(ls "$cache/sources/${package}_"*.orig.tar.* 2>/dev/null | head -1)
+  # A download cut short (*.part) is not a source.
+  tarball=$(ls "$cache/sources/${package}_"*.orig.tar.* 2>/dev/null | grep -v '\.part$' | head -1)
   if [ -z "$tarball" ]; then
     log "no source of $package in $cache/sources"
     return 1
@@ -313,20 +325,26 @@ build_target() {
   mkdir -p "$prefix/include/GL"
   cp "$src/include/GL/glew.h" "$src/include/GL/wglew.h" "$prefix/include/GL/"
 
-  if have_source openal-soft && have_source freealut; then
-    build_sound "$arch" "$prefix" "$build"
-  else
-    log "$arch: OpenAL's or ALUT's source could not be fetched: the Windows build has no sound"
-  fi
-
   rm -rf "$build"
   touch "$(done_stamp "$arch")"
   log "$arch done in $((SECONDS - started)) s"
+}
+
+# OpenAL and ALUT into a target built above (its toolchain file included).
+build_sound_target() {
+  local arch=$1 prefix="$cache/$1" build="$cache/build-$1" started=$SECONDS
+  rm -rf "$build"
+  mkdir -p "$build"
+  build_sound "$arch" "$prefix" "$build"
+  rm -rf "$build"
+  touch "$(sound_stamp "$arch")"
+  log "$arch sound done in $((SECONDS - started)) s"
 }
 
 mkdir -p "$cache"
 fetch_sources
 for arch in "${targets[@]}"; do
   [ -e "$(done_stamp "$arch")" ] || build_target "$arch"
+  [ "$silent" = 1 ] || [ -e "$(sound_stamp "$arch")" ] || build_sound_target "$arch"
 done
 echo "$cache"

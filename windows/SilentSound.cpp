@@ -1,6 +1,6 @@
-// Stands in for the OpenAL back end in Windows builds made without OpenAL
-// (its sources could not be fetched): every sound is silent, so the game
-// still builds and runs, without audio.
+// Stands in for the OpenAL back end in Windows builds made without OpenAL,
+// which only a build asked to be silent is (KELVANE_WINDOWS_SILENT_SOUND):
+// every sound is silent, so the game still builds and runs, without audio.
 #include "ErrorsManager.h"
 #include "Sound_OpenAL.h"
 

@@ -1,11 +1,14 @@
 // The test peers themselves: a peer process must end with the test process
-// that started it, or a failed run leaves it holding its port for later runs.
+// that started it, or a failed run leaves it holding its port for later runs;
+// so must a child a test runs a body in.
 #include "NetTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -47,4 +50,42 @@ TEST(LoopbackPeers, PythonServerEndsWithATestProcessThatExitsWithoutItsDestructo
         }
     }
     EXPECT_TRUE(closed) << "the server still listens on port " << port;
+}
+
+TEST(LoopbackPeers, ChildRunningABodyEndsWithATestProcessThatIsKilled)
+{
+    int child[2];
+    ASSERT_EQ(0, pipe(child));
+    pid_t const test = fork();
+    ASSERT_GE(test, 0);
+    if (test == 0) {
+        close(child[0]);
+        // The body names itself, then waits forever, holding the pipe open.
+        testsupport::runInChild([&child] {
+            std::string const pid = std::to_string(getpid()) + "\n";
+            if (write(child[1], pid.data(), pid.size()) != static_cast<ssize_t>(pid.size()))
+                _exit(2);
+            for (;;)
+                pause();
+        });
+        _exit(1);
+    }
+    close(child[1]);
+    std::string line;
+    char c;
+    while (read(child[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    pid_t const body = std::atoi(line.c_str());
+    // As ctest ends a test at its time limit.
+    kill(test, SIGKILL);
+    ASSERT_EQ(test, waitpid(test, nullptr, 0));
+    ASSERT_GT(body, 0) << "the body did not start";
+
+    // The pipe closes once the body's process is gone; give it up to 30 s.
+    struct pollfd closed = {child[0], POLLIN, 0};
+    bool const ended = poll(&closed, 1, 30000) == 1 && read(child[0], &c, 1) == 0;
+    close(child[0]);
+    EXPECT_TRUE(ended) << "the body's process " << body << " outlived the test process";
+    if (!ended)
+        kill(body, SIGKILL);
 }

@@ -119,8 +119,10 @@ ProcessResult runForked(std::function<void()> const& body, bool isolated, int ti
         throw std::runtime_error("pipe failed");
     std::cout.flush();
     std::cerr.flush();
+    pid_t const parent = getpid();
     pid_t const pid = fork();
     if (pid == 0) {
+        endWithParent(parent);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         if (isolated && unshare(CLONE_NEWNET) != 0)

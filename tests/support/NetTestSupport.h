@@ -35,6 +35,7 @@ ProcessResult runIsolated(std::function<void()> const& body, int timeoutSeconds 
 int const ISOLATION_UNAVAILABLE = 77;
 // Runs body in a child process on the machine's own network, so that a body
 // that hangs or crashes ends only the child (killed after timeoutSeconds).
+// The children of both end with the test process, however it ends.
 ProcessResult runInChild(std::function<void()> const& body, int timeoutSeconds = 60);
 
 // Listens on 127.0.0.1 at a free port; a thread accepts clients one after

@@ -12,6 +12,8 @@
 // plain run.
 // KELVANE_TEST_SECONDS limits each test (default 300); a test over its limit
 // is killed and counts as failed.
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,10 +87,13 @@ std::vector<std::string> testsToRun()
 std::string runInChild(std::string const& name, int seconds)
 {
     std::fflush(nullptr);
+    pid_t const parent = getpid();
     pid_t const child = fork();
     if (child < 0)
         return "could not be started";
     if (child == 0) {
+        // A test must not outlive the program ctest started and may kill.
+        testsupport::endWithParent(parent);
         GTEST_FLAG_SET(filter, name);
         std::exit(RUN_ALL_TESTS());
     }
