@@ -10,6 +10,7 @@ namespace {
 
 using gametest::Ending;
 using gametest::Game;
+using gametest::Synced;
 
 // The hooks of the demo world's three object types, doing nothing.
 std::string const quietObjects = R"LUA(
@@ -59,24 +60,6 @@ int occurrences(std::string const& text, std::string const& part)
         ++count;
     return count;
 }
-
-// Every held press of the right button is seen by the script: once "sync N"
-// is printed, every event sent before it has been handled.
-class Synced {
-public:
-    explicit Synced(Game& game) : game(game) {}
-    bool operator()()
-    {
-        ++count;
-        bool const seen = game.xdotool({"mousemove", "700", "550", "mousedown", "3"}) &&
-                          game.waitForOutput("lua print: sync " + std::to_string(count) + "\n");
-        return game.xdotool({"mouseup", "3"}) && seen;
-    }
-
-private:
-    Game& game;
-    int count = 0;
-};
 
 TEST(Application, StartsInOrderQuitsInItsFirstFrameAndEndsWithStatusZero)
 {

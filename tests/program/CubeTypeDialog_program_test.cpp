@@ -8,6 +8,7 @@ namespace {
 
 using gametest::Ending;
 using gametest::Game;
+using gametest::Synced;
 
 // The demo game, whose script also prints "ready" in its first frame, the
 // editor mode when it changes, and "sync N" at each press of the right
@@ -29,24 +30,6 @@ function lua_loop()
 end
 )LUA";
 }
-
-// Every held press of the right button is seen by the script: once "sync N"
-// is printed, every event sent before it has been handled.
-class Synced {
-public:
-    explicit Synced(Game& game) : game(game) {}
-    bool operator()()
-    {
-        ++count;
-        bool const seen = game.xdotool({"mousemove", "700", "550", "mousedown", "3"}) &&
-                          game.waitForOutput("lua print: sync " + std::to_string(count) + "\n");
-        return game.xdotool({"mouseup", "3"}) && seen;
-    }
-
-private:
-    Game& game;
-    int count = 0;
-};
 
 // Opens the cube-type dialog of a new type, types the name and takes it for
 // the six faces. F3 is held until the game has seen the 'q': held keys are

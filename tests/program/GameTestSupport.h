@@ -392,6 +392,25 @@ private:
     bool ended = false;
 };
 
+// For a script that prints "sync N" at the N-th press of the right mouse
+// button: every held press is seen by the script, so once "sync N" is
+// printed, every event sent before it has been handled.
+class Synced {
+public:
+    explicit Synced(Game& game) : game(game) {}
+    bool operator()()
+    {
+        ++count;
+        bool const seen = game.xdotool({"mousemove", "700", "550", "mousedown", "3"}) &&
+                          game.waitForOutput("lua print: sync " + std::to_string(count) + "\n");
+        return game.xdotool({"mouseup", "3"}) && seen;
+    }
+
+private:
+    Game& game;
+    int count = 0;
+};
+
 // The fatal report's first line, as the game prints it on standard error.
 inline bool isFatalReport(Ending const& ending)
 {
