@@ -33,8 +33,10 @@ std::pair<int, std::string> runFatal(F body)
     fflush(nullptr);
     int errPipe[2];
     EXPECT_EQ(0, pipe(errPipe));
+    pid_t const parent = getpid();
     pid_t const pid = fork();
     if (pid == 0) {
+        testsupport::endWithParent(parent);
         dup2(errPipe[1], 2);
         body();
         _exit(99);
