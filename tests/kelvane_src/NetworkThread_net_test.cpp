@@ -30,6 +30,19 @@ bool waitForPage(NetworkThread& fetcher)
     return fetcher.hasWebPageArrived();
 }
 
+// A child that fetched a page that failed: taken, it is null; left untaken,
+// the fetcher's destruction ends the child with the fatal report.
+void expectFailedFetch(testsupport::ProcessResult const& child, bool taken)
+{
+    if (taken) {
+        EXPECT_EQ(0, child.exitCode) << child.err;
+        EXPECT_EQ("null", child.out);
+    } else {
+        EXPECT_EQ(1, child.exitCode);
+        EXPECT_NE(std::string::npos, child.err.find("\nCondition: lastPage != NULL\n")) << child.err;
+    }
+}
+
 bool waitFor(std::atomic<bool> const& flag)
 {
     for (int i = 0; i < 10000 && !flag; ++i)
@@ -235,14 +248,7 @@ TEST_F(NetworkThreadTest, FailedLookupArrivesAsNullAndMayNotBeLeftUntaken)
         });
         if (child.exitCode == testsupport::ISOLATION_UNAVAILABLE)
             GTEST_SKIP() << "no network namespace: the lookup would reach a name server";
-        if (take) {
-            EXPECT_EQ(0, child.exitCode) << child.err;
-            EXPECT_EQ("null", child.out);
-        } else {
-            EXPECT_EQ(1, child.exitCode);
-            EXPECT_NE(std::string::npos, child.err.find("\nCondition: lastPage != NULL\n"))
-                << child.err;
-        }
+        expectFailedFetch(child, take);
     }
 }
 
@@ -262,14 +268,7 @@ TEST_F(NetworkThreadTest, ReplyCutShortOfItsLengthArrivesAsNullAndMayNotBeLeftUn
             if (take)
                 std::cout << (fetcher.getLastWebPage() == nullptr ? "null" : "page");
         });
-        if (take) {
-            EXPECT_EQ(0, child.exitCode) << child.err;
-            EXPECT_EQ("null", child.out);
-        } else {
-            EXPECT_EQ(1, child.exitCode);
-            EXPECT_NE(std::string::npos, child.err.find("\nCondition: lastPage != NULL\n"))
-                << child.err;
-        }
+        expectFailedFetch(child, take);
     }
 }
 
