@@ -239,6 +239,14 @@ void passiveMotionFunc(int x, int y)
     recordMotion(x, y, false);
 }
 
+void entryFunc(int state)
+{
+    if (state != GLUT_ENTERED)
+        return;
+    MouseEvent const event = {mouseRealPosition, GLManager::MOUSE_NO_BUTTON, GLManager::MOUSE_ENTER};
+    mouseEvents.push_back(event);
+}
+
 // ---- device ----
 
 GLManager::GLManager()
@@ -291,6 +299,7 @@ void GLManager::init(std::string const& programPath, char const* title, int widt
     glutMouseFunc(mouseFunc);
     glutMotionFunc(motionFunc);
     glutPassiveMotionFunc(passiveMotionFunc);
+    glutEntryFunc(entryFunc);
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -30,6 +30,9 @@ public:
     static constexpr int MOUSE_BUTTON_UP = 1;
     static constexpr int MOUSE_DRAG = 2;
     static constexpr int MOUSE_MOVE = 3;
+    // The pointer came into the window (button MOUSE_NO_BUTTON, position
+    // that of the last motion): whatever it did outside was not seen.
+    static constexpr int MOUSE_ENTER = 4;
     static constexpr int MOUSE_NO_BUTTON = -1;
 
     // Frame pacing: a step ending sooner than this after the previous one is
@@ -106,5 +109,6 @@ public:
 void mouseFunc(int button, int state, int x, int y);
 void motionFunc(int x, int y);
 void passiveMotionFunc(int x, int y);
+void entryFunc(int state);
 
 #endif

@@ -164,8 +164,10 @@ void LuaManager::injectKey_(int key)
         mainMenuShown = true;
         return;
     }
-    if (escape)
+    if (escape) {
         mainMenuShown = true;
+        world->resetMouseLook();
+    }
     world->injectKeyEvent(static_cast<unsigned char>(key), luaFuncs->getNbObjects());
 }
 

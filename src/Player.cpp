@@ -77,7 +77,8 @@ Player::Player(SoundManager* parSoundManager)
       soundManager(parSoundManager),
       soundWalk(NULL),
       soundJump(NULL),
-      lookCentre(windowCentre())
+      lookCentre(windowCentre()),
+      mouseLookReset(false)
 {
     std::vector<std::string> frames;
     for (int i = 1; i <= 5; ++i)
@@ -334,39 +335,54 @@ void Player::injectMouseEvent(const MouseEvent& event)
         }
         return;
     }
+    if (event.kind == GLManager::MOUSE_ENTER) {
+        resetMouseLook();
+        return;
+    }
     if (event.kind != GLManager::MOUSE_DRAG && event.kind != GLManager::MOUSE_MOVE)
         return;
 
-    BasicVector<2u, int> const centre = windowCentre();
-    for (std::size_t i = 0; i < pendingWarps.size(); ++i) {
-        if (pendingWarps[i] != event.position)
-            continue;
-        // The motion of one of our own warps (those before it are lost): the
-        // pointer was put there, the hand did not move it.
-        pendingWarps.erase(pendingWarps.begin(), pendingWarps.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        followPointer_(event.position, centre);
-        return;
+    // A motion is a turn when measured from where the pointer was last seen.
+    // Not the motion of our own warps, which put it back at the centre: the
+    // hand's moves that arrive before one comes back were made before it,
+    // so they are measured from the last motion still. Nor the first motion
+    // after the pointer served something else, which may have left it
+    // anywhere. In floats: a pointer far off the window must not overflow
+    // the ints.
+    bool const ownWarp = takeWarpAt_(event.position);
+    if (!ownWarp && !mouseLookReset) {
+        float const dx = static_cast<float>(event.position.x()) - static_cast<float>(lookCentre.x());
+        float const dy = static_cast<float>(event.position.y()) - static_cast<float>(lookCentre.y());
+        Camera& camera = scene().camera;
+        camera.rotateX(-dy * MOUSE_LOOK_PER_PIXEL);
+        camera.rotateY(-dx * MOUSE_LOOK_PER_PIXEL);
+        if (camera.getAngleX() > PITCH_LIMIT)
+            camera.setAngleX(PITCH_LIMIT);
+        else if (camera.getAngleX() < -PITCH_LIMIT)
+            camera.setAngleX(-PITCH_LIMIT);
     }
-    // Measured from where the pointer was put, which is the old centre until
-    // the first motion after a size change. In floats: a pointer far off the
-    // window must not overflow the ints.
-    float const dx = static_cast<float>(event.position.x()) - static_cast<float>(lookCentre.x());
-    float const dy = static_cast<float>(event.position.y()) - static_cast<float>(lookCentre.y());
-    Camera& camera = scene().camera;
-    camera.rotateX(-dy * MOUSE_LOOK_PER_PIXEL);
-    camera.rotateY(-dx * MOUSE_LOOK_PER_PIXEL);
-    if (camera.getAngleX() > PITCH_LIMIT)
-        camera.setAngleX(PITCH_LIMIT);
-    else if (camera.getAngleX() < -PITCH_LIMIT)
-        camera.setAngleX(-PITCH_LIMIT);
-    followPointer_(event.position, centre);
+    mouseLookReset = false;
+    lookCentre = event.position;
+    BasicVector<2u, int> const centre = windowCentre();
+    if (event.position != centre)
+        warpPointer_(centre);
 }
 
-void Player::followPointer_(BasicVector<2u, int> const& position, BasicVector<2u, int> const& centre)
+void Player::resetMouseLook()
 {
-    lookCentre = position;
-    if (position != centre)
-        warpPointer_(centre);
+    mouseLookReset = true;
+}
+
+bool Player::takeWarpAt_(BasicVector<2u, int> const& position)
+{
+    for (std::size_t i = 0; i < pendingWarps.size(); ++i) {
+        if (pendingWarps[i] == position) {
+            // Those before it are lost.
+            pendingWarps.erase(pendingWarps.begin(), pendingWarps.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return true;
+        }
+    }
+    return false;
 }
 
 void Player::warpPointer_(BasicVector<2u, int> const& position)
@@ -374,7 +390,6 @@ void Player::warpPointer_(BasicVector<2u, int> const& position)
     if (pendingWarps.size() == MAX_PENDING_WARPS)
         pendingWarps.erase(pendingWarps.begin());
     pendingWarps.push_back(position);
-    lookCentre = position;
     deviceManager->setMousePosition(position);
 }
 

@@ -46,8 +46,13 @@ public:
     void injectKeyEvent(unsigned char key);
     // The wheel brings the camera nearer or further; motion turns the camera
     // (the player's heading) and puts the pointer back at the window centre.
-    // The motion the window system reports for those warps is not a turn.
+    // The motion the window system reports for those warps is not a turn,
+    // nor is the first motion after the pointer came into the window.
     void injectMouseEvent(const MouseEvent& event);
+    // The pointer serves something else (a menu, the editor, the script's
+    // box placement) and may be anywhere when it comes back: its next motion
+    // here turns nothing, it only tells where mouse look measures from.
+    void resetMouseLook();
 
     // The feet.
     BasicVector<3u, float> const& getPosition() const;
@@ -67,9 +72,9 @@ public:
 
 private:
     void stopAnimation_();
-    // The pointer is at position: mouse look measures from there, and it
-    // goes back to the centre unless it is there.
-    void followPointer_(BasicVector<2u, int> const& position, BasicVector<2u, int> const& centre);
+    // Whether a motion to position is one of our own warps coming back;
+    // forgets it and those before it.
+    bool takeWarpAt_(BasicVector<2u, int> const& position);
     void warpPointer_(BasicVector<2u, int> const& position);
 
     bool onGround;
@@ -93,12 +98,15 @@ private:
     SoundManager* soundManager; // lent by the game manager
     Sound_Abstract* soundWalk;  // lent by the sound manager
     Sound_Abstract* soundJump;  // lent by the sound manager
-    // Where the pointer was last put or seen: mouse look measures from
-    // there, which is the window centre until the window's size changes.
+    // Where the pointer was last seen (the window centre at creation):
+    // mouse look measures from there.
     BasicVector<2u, int> lookCentre;
     // Warps whose motion has not come back yet, oldest first. That motion
     // may arrive frames later, after a size change has moved the centre.
     std::vector<BasicVector<2u, int>> pendingWarps;
+    // The pointer served something else since the last motion seen here,
+    // so lookCentre may be far from it.
+    bool mouseLookReset;
 };
 
 #endif

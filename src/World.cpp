@@ -144,8 +144,10 @@ void World::injectKeyEvent(unsigned char key, int nbObjectTypes)
     // of it.
     int const step = editor.getCreationStep();
     bool const typingName = editorMode && step >= 1 && step <= 6;
-    if (std::tolower(key) == 'a' && !typingName)
+    if (std::tolower(key) == 'a' && !typingName) {
         editorMode = !editorMode;
+        player->resetMouseLook();
+    }
     if (editorMode)
         editor.injectKeyEvent(key, nbObjectTypes);
     else if (!editor.injectKeyEventOnlyCube(key))
@@ -158,6 +160,11 @@ void World::injectMouseEvent(const MouseEvent& event, int nbObjectTypes)
         editor.injectMouseEvent(event, nbObjectTypes);
     else if (!editor.injectMouseEventOnlyCube(event))
         player->injectMouseEvent(event);
+}
+
+void World::resetMouseLook()
+{
+    player->resetMouseLook();
 }
 
 // ============================================================================
@@ -214,8 +221,10 @@ void World::setWaterEnable(bool enable)
 
 void World::startCubeCreation(const BasicVector<3u, float>& parPosition)
 {
-    if (!editorMode)
+    if (!editorMode) {
         editor.startOnlyCubeCreation(parPosition);
+        player->resetMouseLook();
+    }
 }
 
 bool World::manageCubeCreation(BasicVector<3u, int>& first, BasicVector<3u, int>& second)

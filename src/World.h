@@ -52,6 +52,10 @@ public:
     // every key is the dialog's.
     void injectKeyEvent(unsigned char key, int nbObjectTypes);
     void injectMouseEvent(const MouseEvent& event, int nbObjectTypes);
+    // The pointer serves something else than the world (a menu): the
+    // player's mouse look starts afresh from where it comes back. Switching
+    // to the editor and the script's placement do the same.
+    void resetMouseLook();
     bool isEditorMode() const { return editorMode; }
 
     // ---- collision ----

@@ -325,6 +325,15 @@ TEST(GLManager, MouseCallbacksFillOneStepsList)
     EXPECT_EQ(Int2(30, 40), events[5].position);
     EXPECT_EQ(GLManager::MOUSE_MOVE, events[6].kind);
 
+    // The pointer leaving the window makes no event; coming back in, one
+    // at the last motion's position.
+    entryFunc(GLUT_LEFT);
+    entryFunc(GLUT_ENTERED);
+    ASSERT_EQ(8u, events.size());
+    EXPECT_EQ(GLManager::MOUSE_NO_BUTTON, events[7].button);
+    EXPECT_EQ(GLManager::MOUSE_ENTER, events[7].kind);
+    EXPECT_EQ(Int2(31, 41), events[7].position);
+
     // The next step empties the list; held flags and positions stay.
     runFrames(1);
     EXPECT_TRUE(device->getMouseEvents().empty());

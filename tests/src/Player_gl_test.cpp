@@ -592,6 +592,8 @@ TEST_F(PlayerTest, MouseLookTurnsAndWarpsThePointerBack)
     EXPECT_FLOAT_EQ(0.0f, camera().getAngleX());
     EXPECT_TRUE(testsupport::runFramesUntil(
         [&] { return hasMotionAt(device->getMouseEvents(), centre); }, 2000));
+    player->injectMouseEvent(MouseEvent{centre, -1, GLManager::MOUSE_MOVE});
+    EXPECT_FLOAT_EQ(-5.0f, camera().getAngleY());
 
     // Dragging up pitches up; the pitch stays within -90 to 90.
     player->injectMouseEvent(MouseEvent{Int2(80, 40), -1, GLManager::MOUSE_DRAG});
@@ -734,9 +736,9 @@ TEST(Player, UnknownMovementTypeFromASaveIsFatalAtTheNextStep)
 
 
 // The order X delivers: each warp comes back as motion at its target,
-// possibly frames later, after a size change has moved the centre. Those
-// are not turns; the hand's moves are measured from where the pointer was
-// put.
+// possibly frames later, after a size change has moved the centre; the
+// hand's moves before it were made before the warp. Those are measured from
+// the motion before them, and the warps' own motion is not a turn.
 TEST_F(PlayerTest, WarpsComingBackAfterAResizeDoNotTurn)
 {
     auto look = [&](int x, int y) {
@@ -748,32 +750,60 @@ TEST_F(PlayerTest, WarpsComingBackAfterAResizeDoNotTurn)
         testing::internal::GetCapturedStdout();
     };
     look(80, 60); // the creation's warp
-    // Two moves of the hand, each warped back to the centre (80, 60).
+    // Two moves of the hand before the warp to the centre (80, 60) that
+    // the first one asks for.
     look(82, 62);
     look(84, 60);
-    EXPECT_FLOAT_EQ(-3.0f, camera().getAngleY());
-    EXPECT_FLOAT_EQ(-1.0f, camera().getAngleX());
-    // Both warps come back after the size change; then the warps to the new
-    // centre (100, 70).
+    EXPECT_FLOAT_EQ(-2.0f, camera().getAngleY());
+    EXPECT_FLOAT_EQ(0.0f, camera().getAngleX());
+    // The first warp comes back after the size change (the second found the
+    // pointer at the centre already); then the warp to the new centre
+    // (100, 70).
     resize(Int2(200, 140));
-    for (Int2 const& back : {Int2(80, 60), Int2(80, 60), Int2(100, 70), Int2(100, 70)})
-        look(back.x(), back.y());
-    EXPECT_FLOAT_EQ(-3.0f, camera().getAngleY());
-    EXPECT_FLOAT_EQ(-1.0f, camera().getAngleX());
+    look(80, 60);
+    look(100, 70);
+    EXPECT_FLOAT_EQ(-2.0f, camera().getAngleY());
+    EXPECT_FLOAT_EQ(0.0f, camera().getAngleX());
     look(110, 70);
-    EXPECT_FLOAT_EQ(-8.0f, camera().getAngleY());
+    EXPECT_FLOAT_EQ(-7.0f, camera().getAngleY());
     look(100, 70);
 
     // Nothing in flight: the pointer stays at (100, 70) while the centre
     // goes back to (80, 60), and the hand moves it from there.
     resize(Int2(testsupport::TEST_WINDOW_WIDTH, testsupport::TEST_WINDOW_HEIGHT));
     look(101, 72);
-    EXPECT_FLOAT_EQ(-8.5f, camera().getAngleY());
-    EXPECT_FLOAT_EQ(-2.0f, camera().getAngleX());
+    EXPECT_FLOAT_EQ(-7.5f, camera().getAngleY());
+    EXPECT_FLOAT_EQ(-1.0f, camera().getAngleX());
     look(80, 60);
     look(70, 60);
-    EXPECT_FLOAT_EQ(-3.5f, camera().getAngleY());
-    EXPECT_FLOAT_EQ(-2.0f, camera().getAngleX());
+    EXPECT_FLOAT_EQ(-2.5f, camera().getAngleY());
+    EXPECT_FLOAT_EQ(-1.0f, camera().getAngleX());
+}
+
+// The pointer served a menu or the editor, or left the window: wherever it
+// comes back, its first motion only tells where mouse look measures from.
+TEST_F(PlayerTest, TheFirstMotionAfterThePointerWasElsewhereDoesNotTurn)
+{
+    auto look = [&](int x, int y) {
+        player->injectMouseEvent(MouseEvent{Int2(x, y), -1, GLManager::MOUSE_MOVE});
+    };
+    MouseEvent const entered{Int2(0, 0), GLManager::MOUSE_NO_BUTTON, GLManager::MOUSE_ENTER};
+    look(80, 60); // the creation's warp
+    for (bool const byEntering : {false, true}) {
+        SCOPED_TRACE(byEntering ? "entered the window" : "served something else");
+        float const yaw = camera().getAngleY();
+        if (byEntering)
+            player->injectMouseEvent(entered);
+        else
+            player->resetMouseLook();
+        look(150, 10);
+        EXPECT_FLOAT_EQ(yaw, camera().getAngleY());
+        EXPECT_FLOAT_EQ(0.0f, camera().getAngleX());
+        // A move before the warp back came is measured from there.
+        look(148, 10);
+        EXPECT_FLOAT_EQ(yaw + 1.0f, camera().getAngleY());
+        look(80, 60);
+    }
 }
 
 }

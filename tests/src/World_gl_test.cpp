@@ -370,6 +370,14 @@ TEST_F(WorldTest, PlacementTakesTheInputAndHoldsThePlayer)
     EXPECT_FLOAT_EQ(100.0f - 0.03f, player().getPosition().y());
     key('o');
     EXPECT_EQ(25.0f, player().cameraDistance);
+
+    // The pointer served the placement and may be anywhere: its first
+    // motion here turns nothing, the next one does.
+    float const yaw = scene().camera.getAngleY();
+    mouse(GLManager::MOUSE_NO_BUTTON, GLManager::MOUSE_MOVE, Int2(150, 10));
+    EXPECT_FLOAT_EQ(yaw, scene().camera.getAngleY());
+    mouse(GLManager::MOUSE_NO_BUTTON, GLManager::MOUSE_MOVE, Int2(148, 10));
+    EXPECT_FLOAT_EQ(yaw + 1.0f, scene().camera.getAngleY());
 }
 
 TEST_F(WorldTest, EditorModeRefusesThePlacementButStillHoldsThePlayer)

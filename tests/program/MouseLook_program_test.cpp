@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +109,60 @@ TEST(CameraResize, ResizingTheWindowNeverTurnsTheCamera)
     ASSERT_TRUE(turned.read);
     EXPECT_FLOAT_EQ(before.pitch, turned.pitch);
     EXPECT_FLOAT_EQ(before.yaw - 10.0f, turned.yaw);
+
+    ASSERT_TRUE(game.requestClose());
+    EXPECT_EQ(0, game.wait().exitCode);
+}
+
+// The pointer serves something else, then comes back to the player: its
+// first motion, a pixel from wherever it was left, turns nothing. Each step
+// is handled before the next is sent.
+TEST(MouseLook, ThePointerComingBackFromElsewhereDoesNotTurnTheCamera)
+{
+    Game game(cameraScript());
+    game.start();
+    ASSERT_TRUE(game.waitForOutput("lua print: ready\n"));
+    CameraReader camera(game);
+    ASSERT_TRUE(game.xdotool({"mousemove", "402", "302"}));
+    Angles const before = camera();
+    ASSERT_TRUE(before.read);
+
+    // xdotool steps; the window lies at the screen's top-left corner, the
+    // main menu's Resume entry at (98, 181). Keys reach the window under the
+    // pointer, so the way out of the window and back in is one step.
+    struct Away {
+        char const* name;
+        std::vector<std::vector<std::string>> steps;
+    } const aways[] = {
+        {"menu left by Resume",
+         {{"key", "Escape"}, {"mousemove", "98", "181"}, {"click", "1"}, {"mousemove", "99", "181"}}},
+        {"menu left by Escape",
+         {{"key", "Escape"}, {"mousemove", "98", "181"}, {"key", "Escape"}, {"mousemove", "99", "181"}}},
+        {"editor", {{"key", "a"}, {"mousemove", "700", "100"}, {"key", "a"}, {"mousemove", "701", "100"}}},
+        {"outside the window", {{"mousemove", "900", "700", "mousemove", "600", "450"}}},
+    };
+    // The editor places the camera its own way: the angles to keep are
+    // those read before the last step, the first motion.
+    Angles last = before;
+    for (Away const& away : aways) {
+        SCOPED_TRACE(away.name);
+        Angles beforeLastStep;
+        for (std::vector<std::string> const& step : away.steps) {
+            beforeLastStep = last;
+            ASSERT_TRUE(game.xdotool(step));
+            last = camera();
+            ASSERT_TRUE(last.read);
+        }
+        EXPECT_EQ(beforeLastStep.line, last.line);
+    }
+
+    // The hand still turns the camera: 20 pixels right, -10 degrees, in
+    // two moves that may both come before the warp back to the centre.
+    ASSERT_TRUE(game.xdotool({"mousemove_relative", "10", "0", "mousemove_relative", "10", "0"}));
+    Angles const turned = camera();
+    ASSERT_TRUE(turned.read);
+    EXPECT_FLOAT_EQ(last.pitch, turned.pitch);
+    EXPECT_FLOAT_EQ(last.yaw - 10.0f, turned.yaw);
 
     ASSERT_TRUE(game.requestClose());
     EXPECT_EQ(0, game.wait().exitCode);
