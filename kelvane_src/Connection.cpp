@@ -283,9 +283,11 @@ std::string* Connection::getHTTPPage(char const* parPath, PostArgumentList* parP
             }
         }
     }
+    // A reply cut before the blank line that ends its headers failed, length
+    // or not: an empty page would pass it off as a fetch that worked.
     bool const whole =
-        !head.badLength &&
-        (!head.hasLength || (inBody && receiver.getNbBytesReceived() - bodyStart >= head.length));
+        inBody && !head.badLength &&
+        (!head.hasLength || receiver.getNbBytesReceived() - bodyStart >= head.length);
     return endReply_(receiver, result, whole);
 }
 

@@ -38,9 +38,10 @@ public:
     // a reply with a Content-Length ends after that many body bytes, even
     // while the peer keeps the connection open; any other ends at the close.
     // Null when the reply was cut by its time limit or its size cap, when it
-    // ended short of its Content-Length, when that length can't be read or
-    // two of them differ, and, with nothing sent, when the path or the host
-    // name holds a space or a control character.
+    // ended before the blank line that ends its headers (or brought only
+    // interim replies), when it ended short of its Content-Length, when that
+    // length can't be read or two of them differ, and, with nothing sent,
+    // when the path or the host name holds a space or a control character.
     std::string* getHTTPPage(char const* parPath, PostArgumentList* parPostArguments,
                              bool parKeepAlive);
     // Sends the text line by line and a zero byte, then returns all the peer

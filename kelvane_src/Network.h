@@ -22,7 +22,7 @@ public:
     // The body of the page at parUrl, always fetched from port 80 (new, owned
     // by the caller); GET for a null map, POST otherwise. Null when the host
     // can't be resolved and parQuitOnError is false, or when the reply was cut
-    // or ended short of its length (see Connection::getHTTPPage).
+    // or not whole (see Connection::getHTTPPage).
     std::string* getPageFromWebServer(char const* parUrl,
                                       Connection::PostArgumentList* parPostArguments,
                                       bool parQuitOnError, bool parVerbose);

@@ -145,6 +145,7 @@ TEST(Connection, ReplyBodyKeepsItsLineEndsWithOnlyTheHeadersRemoved)
         {"a zero byte at the start of a line ends the reply",
          "HTTP/1.0 200 OK\r\n\r\nab\n" + Z + "cd\n", "ab\n"},
         {"headers only", "HTTP/1.0 204 No Content\r\n\r\n", ""},
+        {"headers ended, then the close: an empty body", "HTTP/1.0 200 OK\r\n\r\n", ""},
         {"a length is ignored for a chunked body",
          "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n"
          "5\r\nhello\r\n0\r\n\r\n",
@@ -178,6 +179,15 @@ TEST(Connection, ReplyEndedShortOfItsLengthOrWithABadLengthIsAFailedFetch)
         {"the peer resets", head + "100\r\n\r\nhello\r\n", true},
         {"a zero byte at the start of a line", head + "100\r\n\r\nhello\r\n" + Z + "world", false},
         {"the headers end short", head + "5\r\nServer: t\r\n", false},
+        // Without a length, a reply is whole only once its headers have ended.
+        {"no byte before the close", "", false},
+        {"the status line alone", "HTTP/1.0 200 OK\r\n", false},
+        {"the status line cut", "HTTP/1.0 200", false},
+        {"the headers begun, no blank line", "HTTP/1.0 200 OK\r\nServer: t\r\n", false},
+        {"the headers begun, then a reset", "HTTP/1.0 200 OK\r\nServer: t\r\n", true},
+        {"an interim reply and no final one", "HTTP/1.1 100 Continue\r\n\r\n", false},
+        {"an interim reply, the final one cut in its headers",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\n", false},
         {"two different lengths", head + "5\r\nContent-Length: 11\r\n\r\nhello world", false},
         {"not a number", head + "5x\r\n\r\nhello world", false},
         {"negative", head + "-5\r\n\r\nhello world", false},
@@ -429,8 +439,8 @@ TEST(Connection, PeerClosingMidSendEndsTheExchangeQuietly)
     std::unique_ptr<Connection> connection = connectedTo(peer.port());
     std::unique_ptr<std::string> page(connection->getHTTPPage("/", &big, false));
     peer.join();
-    ASSERT_TRUE(page);
-    EXPECT_EQ("", *page);
+    // No reply came: a failed fetch, not an empty page.
+    EXPECT_FALSE(page);
 }
 
 }
