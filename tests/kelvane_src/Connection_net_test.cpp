@@ -167,7 +167,7 @@ TEST(Connection, ReplyBodyKeepsItsLineEndsWithOnlyTheHeadersRemoved)
     }
 }
 
-TEST(Connection, ReplyEndedShortOfItsLengthOrWithABadLengthIsAFailedFetch)
+TEST(Connection, ReplyCutShortOrWithABadLengthIsAFailedFetch)
 {
     std::string const head = "HTTP/1.0 200 OK\r\nContent-Length: ";
     struct Case {
