@@ -33,7 +33,7 @@ Scene3D& scene()
 World::World(const Font* parFont, SoundManager* soundManager)
     : editorMode(false), indexedWorld(parFont, WORLD_FILENAME, soundManager),
       editor(*parFont, &indexedWorld), font(parFont), player(nullptr), fullscreenSpriteShown(false),
-      skyBox(nullptr), fogColor(255, 255, 255, 255), distanceVision(START_DISTANCE_VISION)
+      editorTurnReset(true), skyBox(nullptr), fogColor(255, 255, 255, 255), distanceVision(START_DISTANCE_VISION)
 {
     position = BasicVector<3u, float>(0.0f, 0.0f, 0.0f);
     scene().setFOV(FIELD_OF_VIEW);
@@ -146,7 +146,7 @@ void World::injectKeyEvent(unsigned char key, int nbObjectTypes)
     bool const typingName = editorMode && step >= 1 && step <= 6;
     if (std::tolower(key) == 'a' && !typingName) {
         editorMode = !editorMode;
-        player->resetMouseLook();
+        resetMouseLook();
     }
     if (editorMode)
         editor.injectKeyEvent(key, nbObjectTypes);
@@ -156,6 +156,18 @@ void World::injectKeyEvent(unsigned char key, int nbObjectTypes)
 
 void World::injectMouseEvent(const MouseEvent& event, int nbObjectTypes)
 {
+    if (editorMode || editor.isManagingOnlyCube()) {
+        // The editor's and the placement's turning measure from the last
+        // motion they were given: after the pointer served something else,
+        // its first motion here only tells where it is.
+        bool const motion = event.kind == GLManager::MOUSE_DRAG || event.kind == GLManager::MOUSE_MOVE;
+        if (event.kind == GLManager::MOUSE_ENTER) {
+            editorTurnReset = true;
+        } else if (motion && editorTurnReset) {
+            scene().injectMouseMotionForCameraAngle(event.position, false);
+            editorTurnReset = false;
+        }
+    }
     if (editorMode)
         editor.injectMouseEvent(event, nbObjectTypes);
     else if (!editor.injectMouseEventOnlyCube(event))
@@ -165,6 +177,7 @@ void World::injectMouseEvent(const MouseEvent& event, int nbObjectTypes)
 void World::resetMouseLook()
 {
     player->resetMouseLook();
+    editorTurnReset = true;
 }
 
 // ============================================================================
@@ -223,7 +236,7 @@ void World::startCubeCreation(const BasicVector<3u, float>& parPosition)
 {
     if (!editorMode) {
         editor.startOnlyCubeCreation(parPosition);
-        player->resetMouseLook();
+        resetMouseLook();
     }
 }
 

@@ -53,8 +53,9 @@ public:
     void injectKeyEvent(unsigned char key, int nbObjectTypes);
     void injectMouseEvent(const MouseEvent& event, int nbObjectTypes);
     // The pointer serves something else than the world (a menu): the
-    // player's mouse look starts afresh from where it comes back. Switching
-    // to the editor and the script's placement do the same.
+    // mouse look of the player, the editor and the script's placement
+    // starts afresh from where it comes back. Switching modes and starting
+    // a placement do the same.
     void resetMouseLook();
     bool isEditorMode() const { return editorMode; }
 
@@ -107,6 +108,9 @@ private:
     const Font* font; // lent by the game manager
     Player* player;   // owned
     bool fullscreenSpriteShown;
+    // The pointer served the player or a menu, or left the window, since the
+    // editor or the placement last turned the camera with it.
+    bool editorTurnReset;
     SkyBox* skyBox; // owned
 
 public:

@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 #include "WorldFileFixtures.h"
 
+#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -371,13 +372,44 @@ TEST_F(WorldTest, PlacementTakesTheInputAndHoldsThePlayer)
     key('o');
     EXPECT_EQ(25.0f, player().cameraDistance);
 
-    // The pointer served the placement and may be anywhere: its first
-    // motion here turns nothing, the next one does.
-    float const yaw = scene().camera.getAngleY();
-    mouse(GLManager::MOUSE_NO_BUTTON, GLManager::MOUSE_MOVE, Int2(150, 10));
-    EXPECT_FLOAT_EQ(yaw, scene().camera.getAngleY());
-    mouse(GLManager::MOUSE_NO_BUTTON, GLManager::MOUSE_MOVE, Int2(148, 10));
-    EXPECT_FLOAT_EQ(yaw + 1.0f, scene().camera.getAngleY());
+}
+
+// Whoever gets the pointer back from the player (the placement, the
+// editor) or from elsewhere (the player after them) turns the camera only
+// from its second motion on: the first tells where the pointer is.
+TEST_F(WorldTest, ThePointerHandedOverTurnsTheCameraFromItsSecondMotion)
+{
+    auto move = [&](int x, int y, float turned) {
+        float const yaw = scene().camera.getAngleY();
+        mouse(GLManager::MOUSE_NO_BUTTON, GLManager::MOUSE_DRAG, Int2(x, y));
+        EXPECT_FLOAT_EQ(yaw + turned, scene().camera.getAngleY());
+    };
+    mouseFunc(GLUT_LEFT_BUTTON, GLUT_DOWN, 80, 60); // the editor turns while it is held
+    move(80, 60, 0.0f);                            // the creation's warp
+    move(90, 60, -5.0f);
+
+    // The placement turns a degree a pixel, the editor too, the player half.
+    struct HandOver {
+        char const* name;
+        std::function<void()> start;
+        float perPixel;
+    } const handOvers[] = {
+        {"placement", [&] { world->startCubeCreation(Float3(0, 0, 0)); }, 1.0f},
+        {"player after the placement", [&] {
+             key(' ');
+             Int3 first, second;
+             ASSERT_TRUE(world->manageCubeCreation(first, second));
+         }, 0.5f},
+        {"editor", [&] { key('a'); }, 1.0f},
+        {"player after the editor", [&] { key('a'); }, 0.5f},
+    };
+    for (HandOver const& handOver : handOvers) {
+        SCOPED_TRACE(handOver.name);
+        handOver.start();
+        move(150, 10, 0.0f);
+        move(148, 10, 2.0f * handOver.perPixel);
+    }
+    mouseFunc(GLUT_LEFT_BUTTON, GLUT_UP, 80, 60);
 }
 
 TEST_F(WorldTest, EditorModeRefusesThePlacementButStillHoldsThePlayer)
