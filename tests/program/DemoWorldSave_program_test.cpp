@@ -46,4 +46,44 @@ TEST(DemoWorldSave, EditorSavesTheSameWorldAgainAndAfterAReload)
     EXPECT_EQ(0, ending.exitCode) << ending.err;
 }
 
+// A crystal the player reaches while the editor is open is not collected:
+// the count stays 0 and the crystal stays where it was placed.
+TEST(DemoWorldSave, EditorLeavesACrystalInReachOfThePlayer)
+{
+    // The demo's script, and after it: in the editor, while j (no editor
+    // command) is held, the player is put onto the first crystal of the
+    // plain; the count is printed two frames later, once the crystal's hook
+    // has run with the player there.
+    Game game(testsupport::readFile(gametest::demoFolder() + "/world.lua") + R"LUA(
+demoLoop = lua_loop
+function lua_loop()
+    demoLoop()
+    if framesOnCrystal then
+        framesOnCrystal = framesOnCrystal + 1
+        if framesOnCrystal == 2 then print(getGlobalVar("crystals")) end
+    elseif isEditorMode() == 1 and getKey("j") == 1 then
+        setPlayerPosition(100, 0, 60)
+        framesOnCrystal = 0
+    end
+end
+)LUA");
+    game.start();
+    ASSERT_TRUE(game.waitForOutput("Loaded "));
+    ASSERT_TRUE(game.key("a"));
+    std::string const before = save(game);
+    ASSERT_GT(before.size(), 100u) << before;
+
+    ASSERT_TRUE(game.xdotool({"keydown", "j"}));
+    ASSERT_TRUE(game.waitForOutput("lua print: "));
+    ASSERT_TRUE(game.xdotool({"keyup", "j"}));
+    std::string const out = game.out();
+    std::size_t const count = out.find("lua print: ");
+    EXPECT_EQ("lua print: 0", out.substr(count, out.find('\n', count) - count)) << "crystals counted";
+    EXPECT_TRUE(before == save(game)) << "the crystal moved";
+
+    ASSERT_TRUE(game.requestClose());
+    Ending const ending = game.wait();
+    EXPECT_EQ(0, ending.exitCode) << ending.err;
+}
+
 }

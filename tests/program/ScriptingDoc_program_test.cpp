@@ -9,22 +9,9 @@ namespace {
 using gametest::Ending;
 using gametest::Game;
 
-// The sample script of the scripting reference, as the reader sees it.
-std::string docSample()
-{
-    std::string const doc = testsupport::readFile(std::string(KELVANE_SOURCE_DIR) + "/docs/scripting.md");
-    std::string const begin = "<!-- sample script: begin -->\n```lua\n";
-    std::string const end = "```\n<!-- sample script: end -->";
-    std::size_t const from = doc.find(begin);
-    std::size_t const to = doc.find(end, from);
-    if (from == std::string::npos || to == std::string::npos)
-        return "";
-    return doc.substr(from + begin.size(), to - from - begin.size());
-}
-
 TEST(ScriptingDoc, SampleScriptRunsInACopyOfTheDemo)
 {
-    std::string const sample = docSample();
+    std::string const sample = testsupport::scriptingDocLua("sample script");
     ASSERT_NE("", sample) << "no sample script between its markers in docs/scripting.md";
     // After a few frames the player is put onto the first crystal of the
     // demo's plain.

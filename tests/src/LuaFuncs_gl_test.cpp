@@ -564,6 +564,68 @@ TEST_F(ScriptTest, ScriptPlacesOneBoxOfCubes)
                                        "argument 4 is not a cube index between -100000000 and 100000000")));
 }
 
+// The reference's own recipe, run on placements whose corner moved each way:
+// every cube inside the preview's frame is built, none around it.
+TEST_F(ScriptTest, ReferenceRecipeBuildsTheBoxThePlacementShows)
+{
+    std::string const recipe = testsupport::scriptingDocLua("box placement");
+    ASSERT_NE("", recipe) << "no box placement recipe between its markers in docs/scripting.md";
+    cubefixtures::writeFacePictures("s.png", Rgb(200, 200, 200), Rgb(90, 90, 90));
+    world->getIndexedWorld().addCubeType("s.png", "s.png", "s.png", "s.png", "s.png", "s.png", noRepeat, true);
+    load(recipe + "function start() startCubeCreation(x, y, z) end\n"
+                  "function place() placed = manageBoxPlacement(0) end\n");
+
+    unsigned char const right = static_cast<unsigned char>(KeyboardManager::KEYASCII_RIGHT);
+    unsigned char const left = static_cast<unsigned char>(KeyboardManager::KEYASCII_LEFT);
+    unsigned char const up = static_cast<unsigned char>(KeyboardManager::KEYASCII_UP);
+    unsigned char const down = static_cast<unsigned char>(KeyboardManager::KEYASCII_DOWN);
+    unsigned char const pageUp = static_cast<unsigned char>(KeyboardManager::KEYASCII_PAGEUP);
+    unsigned char const pageDown = static_cast<unsigned char>(KeyboardManager::KEYASCII_PAGEDOWN);
+    // The frame runs from low to high (excluded) in cube indices; each case
+    // in a spot of its own. The editor's camera quadrant is 0: left is +x,
+    // right -x, up +z, down -z.
+    struct Case {
+        char const* name;
+        Float3 start;
+        std::vector<unsigned char> keys;
+        Int3 low;
+        Int3 high;
+    };
+    Case const cases[] = {
+        {"back along x, up y and z: corners (2, 0, 0) and (0, 1, 1)", Float3(25, 5, 5),
+         {right, right, pageUp, up}, Int3(0, 0, 0), Int3(2, 1, 1)},
+        {"back along every axis: (3, 3, 13) to (1, 2, 12)", Float3(35, 35, 135), {right, right, pageDown, down},
+         Int3(1, 2, 12), Int3(3, 3, 13)},
+        {"forward along every axis: (0, 0, 20) to (2, 1, 21)", Float3(5, 5, 205), {left, left, pageUp, up},
+         Int3(0, 0, 20), Int3(2, 1, 21)},
+        {"flat in y: (0, 0, 26) to (1, 0, 27)", Float3(5, 5, 265), {left, up}, Int3(0, 0, 26), Int3(1, 0, 27)},
+    };
+    lua_State* const lua = bridge->getLuaState();
+    for (Case const& c : cases) {
+        for (int i = 0; i < 3; ++i) {
+            lua_pushnumber(lua, c.start[i]);
+            lua_setglobal(lua, i == 0 ? "x" : i == 1 ? "y" : "z");
+        }
+        call("start");
+        for (unsigned char key : c.keys)
+            world->injectKeyEvent(key, 0);
+        world->injectKeyEvent(' ', 0);
+        call("place");
+        EXPECT_EQ(1, number("placed")) << c.name;
+
+        Int3 cube;
+        for (cube.x() = c.low.x() - 1; cube.x() <= c.high.x(); ++cube.x())
+            for (cube.y() = c.low.y() - 1; cube.y() <= c.high.y(); ++cube.y())
+                for (cube.z() = c.low.z() - 1; cube.z() <= c.high.z(); ++cube.z()) {
+                    bool inside = true;
+                    for (int i = 0; i < 3; ++i)
+                        inside = inside && c.low[i] <= cube[i] && cube[i] < c.high[i];
+                    Float3 const centre(10.0f * cube.x() + 5, 10.0f * cube.y() + 5, 10.0f * cube.z() + 5);
+                    EXPECT_EQ(inside, world->isThere3DIntersectionPoint(centre)) << c.name << ", cube " << cube;
+                }
+    }
+}
+
 // ---- game saves -----------------------------------------------------------
 
 TEST_F(ScriptTest, GameSavesHoldThePlayerAndTheVariables)

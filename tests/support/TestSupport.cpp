@@ -211,6 +211,18 @@ std::string binaryPath(std::string const& relative)
     return std::string(KELVANE_BINARY_DIR) + "/" + relative;
 }
 
+std::string scriptingDocLua(std::string const& name)
+{
+    std::string const doc = readFile(sourcePath("docs/scripting.md"));
+    std::string const begin = "<!-- " + name + ": begin -->\n```lua\n";
+    std::string const end = "```\n<!-- " + name + ": end -->";
+    std::size_t const from = doc.find(begin);
+    std::size_t const to = doc.find(end, from);
+    if (from == std::string::npos || to == std::string::npos)
+        return "";
+    return doc.substr(from + begin.size(), to - from - begin.size());
+}
+
 std::string fatalTail(char const* condition, char const* message)
 {
     std::string tail = "\nProgram version: (unknown)";

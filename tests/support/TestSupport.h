@@ -61,6 +61,10 @@ void writeFile(std::string const& path, std::string const& content);
 std::string sourcePath(std::string const& relative);
 std::string binaryPath(std::string const& relative);
 
+// The Lua a reader of docs/scripting.md sees between the lines
+// "<!-- NAME: begin -->" and "<!-- NAME: end -->"; empty when they are missing.
+std::string scriptingDocLua(std::string const& name);
+
 // The lines of the fatal report after the banner, as printed for the given
 // condition and message (either may be null).
 std::string fatalTail(char const* condition, char const* message);
