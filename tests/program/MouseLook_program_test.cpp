@@ -69,18 +69,36 @@ private:
     int count = 0;
 };
 
+// Starts the game and reads the camera once the pointer rests by the
+// window's centre.
+Angles startWithTheHandResting(Game& game, CameraReader& camera)
+{
+    game.start();
+    if (!game.waitForOutput("lua print: ready\n") || !game.xdotool({"mousemove", "402", "302"}))
+        return Angles();
+    return camera();
+}
+
+// The hand moves the mouse 20 pixels right, in two moves that may both
+// come before the game's warp back to the centre: the heading turns by -10
+// degrees from the angles read last, the pitch stays.
+void expectTheHandToTurnTheCamera(Game& game, CameraReader& camera, Angles const& from)
+{
+    ASSERT_TRUE(game.xdotool({"mousemove_relative", "10", "0", "mousemove_relative", "10", "0"}));
+    Angles const turned = camera();
+    ASSERT_TRUE(turned.read);
+    EXPECT_FLOAT_EQ(from.pitch, turned.pitch);
+    EXPECT_FLOAT_EQ(from.yaw - 10.0f, turned.yaw);
+}
+
 // A hand resting on the mouse, then the window's size changed twice: the
 // warps the game made to the old centre come back as motion after the new
 // size is seen, and must not turn the camera.
 TEST(CameraResize, ResizingTheWindowNeverTurnsTheCamera)
 {
     Game game(cameraScript());
-    game.start();
-    ASSERT_TRUE(game.waitForOutput("lua print: ready\n"));
     CameraReader camera(game);
-
-    ASSERT_TRUE(game.xdotool({"mousemove", "402", "302"}));
-    Angles const before = camera();
+    Angles const before = startWithTheHandResting(game, camera);
     ASSERT_TRUE(before.read);
     std::string const window = game.pointer().window;
     ASSERT_NE("", window);
@@ -101,14 +119,8 @@ TEST(CameraResize, ResizingTheWindowNeverTurnsTheCamera)
         EXPECT_EQ(before.line, after.line);
     }
 
-    // Mouse look still follows the hand: 20 pixels right turns the heading
-    // by -10 degrees, wherever the pointer was left.
-    Game::Pointer const at = game.pointer();
-    ASSERT_TRUE(game.xdotool({"mousemove", std::to_string(at.x + 20), std::to_string(at.y)}));
-    Angles const turned = camera();
-    ASSERT_TRUE(turned.read);
-    EXPECT_FLOAT_EQ(before.pitch, turned.pitch);
-    EXPECT_FLOAT_EQ(before.yaw - 10.0f, turned.yaw);
+    // Mouse look still follows the hand, wherever the pointer was left.
+    expectTheHandToTurnTheCamera(game, camera, before);
 
     ASSERT_TRUE(game.requestClose());
     EXPECT_EQ(0, game.wait().exitCode);
@@ -120,11 +132,8 @@ TEST(CameraResize, ResizingTheWindowNeverTurnsTheCamera)
 TEST(MouseLook, ThePointerComingBackFromElsewhereDoesNotTurnTheCamera)
 {
     Game game(cameraScript());
-    game.start();
-    ASSERT_TRUE(game.waitForOutput("lua print: ready\n"));
     CameraReader camera(game);
-    ASSERT_TRUE(game.xdotool({"mousemove", "402", "302"}));
-    Angles const before = camera();
+    Angles const before = startWithTheHandResting(game, camera);
     ASSERT_TRUE(before.read);
 
     // xdotool steps; the window lies at the screen's top-left corner, the
@@ -156,13 +165,7 @@ TEST(MouseLook, ThePointerComingBackFromElsewhereDoesNotTurnTheCamera)
         EXPECT_EQ(beforeLastStep.line, last.line);
     }
 
-    // The hand still turns the camera: 20 pixels right, -10 degrees, in
-    // two moves that may both come before the warp back to the centre.
-    ASSERT_TRUE(game.xdotool({"mousemove_relative", "10", "0", "mousemove_relative", "10", "0"}));
-    Angles const turned = camera();
-    ASSERT_TRUE(turned.read);
-    EXPECT_FLOAT_EQ(last.pitch, turned.pitch);
-    EXPECT_FLOAT_EQ(last.yaw - 10.0f, turned.yaw);
+    expectTheHandToTurnTheCamera(game, camera, last);
 
     ASSERT_TRUE(game.requestClose());
     EXPECT_EQ(0, game.wait().exitCode);
