@@ -348,7 +348,9 @@ std::string* Connection::endReply_(LineReceiver const& parReceiver, std::string*
 {
     if (verbose)
         std::cout << "End response." << std::endl;
-    if (parReceiver.isCut() || !parWhole) {
+    // A receive error is not the peer's close: what came before it may be
+    // any part of the reply.
+    if (parReceiver.isCut() || parReceiver.hasFailed() || !parWhole) {
         delete parReply;
         return nullptr;
     }

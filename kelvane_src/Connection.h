@@ -63,7 +63,8 @@ private:
     static bool readContentLength_(std::string const& parLine, bool& parReadable,
                                    size_t& parLength);
     // Takes the reply read so far; a reply cut by its time limit or its cap,
-    // or not whole, is no page: it is deleted and null comes back.
+    // ended by a receive error, or not whole, is no page: it is deleted and
+    // null comes back.
     std::string* endReply_(LineReceiver const& parReceiver, std::string* parReply,
                            bool parWhole = true) const;
 

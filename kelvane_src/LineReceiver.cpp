@@ -8,7 +8,7 @@
 
 LineReceiver::LineReceiver(int parSocket, int parTimeoutMs, size_t parMaxBytes, bool parVerbose)
     : socket(parSocket), hasDeadline(parTimeoutMs > 0), maxBytes(parMaxBytes), received(0),
-      verbose(parVerbose), cut(false)
+      verbose(parVerbose), cut(false), failed(false)
 {
     if (!hasDeadline)
         return;
@@ -36,8 +36,12 @@ std::string LineReceiver::receiveLine(size_t parMaxBytes)
             cut = true;
         if (available < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             cut = true;
-        if (cut || available < 0)
+        if (cut)
             return std::string();
+        if (available < 0) {
+            failed = true;
+            return std::string();
+        }
         if (available == 0)
             return line;
         size_t wanted = std::min(static_cast<size_t>(available), left);
@@ -45,8 +49,12 @@ std::string LineReceiver::receiveLine(size_t parMaxBytes)
             if (buffer[i] == '\n' || buffer[i] == '\0')
                 wanted = i + 1;
         ssize_t const taken = recv(socket, buffer, wanted, 0);
-        if (taken <= 0)
-            return taken == 0 ? line : std::string();
+        if (taken == 0)
+            return line;
+        if (taken < 0) {
+            failed = true;
+            return std::string();
+        }
         received += static_cast<size_t>(taken);
         left -= static_cast<size_t>(taken);
         if (received > maxBytes) {

@@ -28,6 +28,9 @@ public:
     // True once the deadline passed or the cap was exceeded: the exchange is
     // incomplete and its lines must not be taken for the whole.
     bool isCut() const { return cut; }
+    // True once a receive failed (the peer reset the connection, say): the
+    // empty line it gave was not the end of the stream.
+    bool hasFailed() const { return failed; }
 
 private:
     int socket;
@@ -37,6 +40,7 @@ private:
     size_t received;
     bool verbose;
     bool cut;
+    bool failed;
 };
 
 #endif

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <memory>
+#include <linux/sockios.h>
 #include <netdb.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -167,7 +169,34 @@ TEST(Connection, ReplyBodyKeepsItsLineEndsWithOnlyTheHeadersRemoved)
     }
 }
 
-TEST(Connection, ReplyCutShortOrWithABadLengthIsAFailedFetch)
+// Makes the peer's close a reset, once the client has taken in every byte
+// sent to it.
+void resetOnceDelivered(int client)
+{
+    int unacknowledged = 1;
+    for (int i = 0; i < 1000 && ioctl(client, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0;
+         ++i)
+        usleep(10000);
+    struct linger reset = {1, 0};
+    setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+}
+
+// The page made of a reply to a GET, after which the peer closes the
+// connection or resets it.
+std::unique_ptr<std::string> replyThenEnd(std::string const& reply, bool reset)
+{
+    ScriptedPeer peer([&](int client) {
+        testsupport::readUntil(client, "\n\n");
+        testsupport::sendAll(client, reply);
+        if (reset)
+            resetOnceDelivered(client);
+    });
+    std::unique_ptr<std::string> page(connectedTo(peer.port())->getHTTPPage("/", nullptr, false));
+    peer.join();
+    return page;
+}
+
+TEST(Connection, ReplyCutShortResetOrWithABadLengthIsAFailedFetch)
 {
     std::string const head = "HTTP/1.0 200 OK\r\nContent-Length: ";
     struct Case {
@@ -188,6 +217,12 @@ TEST(Connection, ReplyCutShortOrWithABadLengthIsAFailedFetch)
         {"an interim reply and no final one", "HTTP/1.1 100 Continue\r\n\r\n", false},
         {"an interim reply, the final one cut in its headers",
          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\n", false},
+        // ... and its body ends with the close alone, never with a reset.
+        {"the headers ended, then a reset", "HTTP/1.0 200 OK\r\n\r\n", true},
+        {"a body line cut by a reset", "HTTP/1.0 200 OK\r\n\r\nhello", true},
+        {"whole body lines, then a reset", "HTTP/1.0 200 OK\r\n\r\nline1\nline2\n", true},
+        {"a chunked body, then a reset",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", true},
         {"two different lengths", head + "5\r\nContent-Length: 11\r\n\r\nhello world", false},
         {"not a number", head + "5x\r\n\r\nhello world", false},
         {"negative", head + "-5\r\n\r\nhello world", false},
@@ -195,19 +230,20 @@ TEST(Connection, ReplyCutShortOrWithABadLengthIsAFailedFetch)
         {"overflowing", head + "99999999999999999999999999\r\n\r\nhello world", false},
     };
     for (Case const& c : cases) {
-        ScriptedPeer peer([&](int client) {
-            testsupport::readUntil(client, "\n\n");
-            testsupport::sendAll(client, c.reply);
-            if (c.reset) {
-                struct linger reset = {1, 0};
-                setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
-            }
-        });
-        std::unique_ptr<std::string> page(
-            connectedTo(peer.port())->getHTTPPage("/", nullptr, false));
-        peer.join();
+        std::unique_ptr<std::string> const page = replyThenEnd(c.reply, c.reset);
         EXPECT_FALSE(page) << c.what << ": " << *page;
     }
+}
+
+// A reply whole by its length stays the page whatever follows it: a peer
+// that reads a POST's body by its announced length leaves the line end sent
+// past it unread, and its close then resets the connection.
+TEST(Connection, AResetAfterAReplyWholeByItsLengthLeavesThePage)
+{
+    std::unique_ptr<std::string> const page =
+        replyThenEnd("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello", true);
+    ASSERT_TRUE(page);
+    EXPECT_EQ("hello", *page);
 }
 
 TEST(Connection, ReplyWithAContentLengthEndsThereWhileThePeerStaysOpen)
@@ -291,6 +327,22 @@ TEST(Connection, SimplePageSendsLinesAndAZeroByteThenReadsToTheClose)
         EXPECT_EQ(c.sent, received) << '"' << c.text << '"';
         ASSERT_TRUE(page);
         EXPECT_EQ("first\nsecond", *page);
+    }
+}
+
+// The simple exchange's reply runs to the peer's close: a reset ends it
+// anywhere, even after a whole line.
+TEST(Connection, SimplePageEndedByAResetIsAFailedExchange)
+{
+    for (char const* reply : {"pong\n", "pong"}) {
+        ScriptedPeer peer([&](int client) {
+            testsupport::readUntil(client, Z);
+            testsupport::sendAll(client, reply);
+            resetOnceDelivered(client);
+        });
+        std::unique_ptr<std::string> page(connectedTo(peer.port())->getSimplePage("ping"));
+        peer.join();
+        EXPECT_FALSE(page) << '"' << reply << "\": " << *page;
     }
 }
 
