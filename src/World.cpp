@@ -234,7 +234,9 @@ void World::setWaterEnable(bool enable)
 
 void World::startCubeCreation(const BasicVector<3u, float>& parPosition)
 {
-    if (!editorMode) {
+    // A start while a placement runs changes nothing, the mouse look
+    // included: a script may call it on every frame.
+    if (!editorMode && !editor.isManagingOnlyCube()) {
         editor.startOnlyCubeCreation(parPosition);
         resetMouseLook();
     }

@@ -171,4 +171,38 @@ TEST(MouseLook, ThePointerComingBackFromElsewhereDoesNotTurnTheCamera)
     EXPECT_EQ(0, game.wait().exitCode);
 }
 
+
+// A script may start its box placement on every frame: only the start that
+// begins it takes the pointer from the player, and the hand goes on turning
+// the camera, a degree a pixel.
+TEST(MouseLook, APlacementStartedOnEveryFrameTurnsWithTheHand)
+{
+    Game game(cameraScript() + R"LUA(
+cameraLoop = lua_loop
+function lua_loop()
+    cameraLoop()
+    startCubeCreation(0, 0, 0)
+end
+)LUA");
+    CameraReader camera(game);
+    ASSERT_TRUE(startWithTheHandResting(game, camera).read);
+    // Where the pointer rests may be where it was before the window came:
+    // this motion tells the placement where it is.
+    ASSERT_TRUE(game.xdotool({"mousemove_relative", "10", "0"}));
+    Angles last = camera();
+    ASSERT_TRUE(last.read);
+    for (int move = 1; move <= 3; ++move) {
+        SCOPED_TRACE(move);
+        ASSERT_TRUE(game.xdotool({"mousemove_relative", "10", "0"}));
+        Angles const turned = camera();
+        ASSERT_TRUE(turned.read);
+        EXPECT_FLOAT_EQ(last.pitch, turned.pitch);
+        EXPECT_FLOAT_EQ(last.yaw - 10.0f, turned.yaw);
+        last = turned;
+    }
+
+    ASSERT_TRUE(game.requestClose());
+    EXPECT_EQ(0, game.wait().exitCode);
+}
+
 }

@@ -375,8 +375,10 @@ TEST_F(WorldTest, PlacementTakesTheInputAndHoldsThePlayer)
 }
 
 // Whoever gets the pointer back from the player (the placement, the
-// editor) or from elsewhere (the player after them) turns the camera only
-// from its second motion on: the first tells where the pointer is.
+// editor) or from elsewhere (the player after them, the pointer coming back
+// into the window) turns the camera only from its second motion on: the
+// first tells where the pointer is. A start of the placement while it runs
+// hands nothing over.
 TEST_F(WorldTest, ThePointerHandedOverTurnsTheCameraFromItsSecondMotion)
 {
     auto move = [&](int x, int y, float turned) {
@@ -389,24 +391,31 @@ TEST_F(WorldTest, ThePointerHandedOverTurnsTheCameraFromItsSecondMotion)
     move(90, 60, -5.0f);
 
     // The placement turns a degree a pixel, the editor too, the player half.
+    // Each row's motions go to x 150, then back to 148.
     struct HandOver {
         char const* name;
         std::function<void()> start;
         float perPixel;
+        bool handedOver;
     } const handOvers[] = {
-        {"placement", [&] { world->startCubeCreation(Float3(0, 0, 0)); }, 1.0f},
+        {"placement", [&] { world->startCubeCreation(Float3(0, 0, 0)); }, 1.0f, true},
+        {"placement started again", [&] { world->startCubeCreation(Float3(0, 0, 0)); }, 1.0f, false},
+        {"the pointer entering the placement",
+         [&] { mouse(GLManager::MOUSE_NO_BUTTON, GLManager::MOUSE_ENTER, Int2(0, 10)); }, 1.0f, true},
         {"player after the placement", [&] {
              key(' ');
              Int3 first, second;
              ASSERT_TRUE(world->manageCubeCreation(first, second));
-         }, 0.5f},
-        {"editor", [&] { key('a'); }, 1.0f},
-        {"player after the editor", [&] { key('a'); }, 0.5f},
+         }, 0.5f, true},
+        {"editor", [&] { key('a'); }, 1.0f, true},
+        {"the pointer entering the editor",
+         [&] { mouse(GLManager::MOUSE_NO_BUTTON, GLManager::MOUSE_ENTER, Int2(0, 10)); }, 1.0f, true},
+        {"player after the editor", [&] { key('a'); }, 0.5f, true},
     };
     for (HandOver const& handOver : handOvers) {
         SCOPED_TRACE(handOver.name);
         handOver.start();
-        move(150, 10, 0.0f);
+        move(150, 10, handOver.handedOver ? 0.0f : -2.0f * handOver.perPixel);
         move(148, 10, 2.0f * handOver.perPixel);
     }
     mouseFunc(GLUT_LEFT_BUTTON, GLUT_UP, 80, 60);
