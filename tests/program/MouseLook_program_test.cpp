@@ -171,7 +171,6 @@ TEST(MouseLook, ThePointerComingBackFromElsewhereDoesNotTurnTheCamera)
     EXPECT_EQ(0, game.wait().exitCode);
 }
 
-
 // A script may start its box placement on every frame: only the start that
 // begins it takes the pointer from the player, and the hand goes on turning
 // the camera, a degree a pixel.
