@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <cerrno>
 #include <memory>
-#include <linux/sockios.h>
 #include <netdb.h>
-#include <sys/ioctl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -169,14 +170,25 @@ TEST(Connection, ReplyBodyKeepsItsLineEndsWithOnlyTheHeadersRemoved)
     }
 }
 
-// Makes the peer's close a reset, once the client has taken in every byte
-// sent to it.
-void resetOnceDelivered(int client)
+// Stays silent with the connection open until the client closes it: true
+// when it did, false when the peer's own receive limit ran out first. A
+// client that leaves bytes of the reply unread closes with a reset.
+bool heldOpenUntilTheClientCloses(int client)
 {
-    int unacknowledged = 1;
-    for (int i = 0; i < 1000 && ioctl(client, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0;
-         ++i)
-        usleep(10000);
+    char byte;
+    ssize_t const received = recv(client, &byte, 1, 0);
+    return received == 0 || (received < 0 && errno == ECONNRESET);
+}
+
+// Makes the peer's close a reset, once every byte sent has left for the
+// client: a reset drops what still waits to be sent. The poll waits on the
+// event, not on the clock; its limit only bounds a failure.
+void resetOnceSent(int client)
+{
+    int const allSent = 1;
+    setsockopt(client, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &allSent, sizeof(allSent));
+    struct pollfd sent = {client, POLLOUT, 0};
+    poll(&sent, 1, 10000);
     struct linger reset = {1, 0};
     setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
 }
@@ -189,7 +201,7 @@ std::unique_ptr<std::string> replyThenEnd(std::string const& reply, bool reset)
         testsupport::readUntil(client, "\n\n");
         testsupport::sendAll(client, reply);
         if (reset)
-            resetOnceDelivered(client);
+            resetOnceSent(client);
     });
     std::unique_ptr<std::string> page(connectedTo(peer.port())->getHTTPPage("/", nullptr, false));
     peer.join();
@@ -273,19 +285,15 @@ TEST(Connection, ReplyWithAContentLengthEndsThereWhileThePeerStaysOpen)
          "HTTP/1.1 200 OK\r\nContent-Length:  4 \r\n\r\nab" + Z + "crest", "abc"},
     };
     for (Case const& c : cases) {
-        std::atomic<bool> returned{false};
         bool openUntilReturned = false;
         ScriptedPeer peer([&](int client) {
             testsupport::readUntil(client, "\n\n");
             testsupport::sendAll(client, c.reply);
-            // Holds the connection open until the client has its page.
-            for (int i = 0; i < 2000 && !returned; ++i)
-                usleep(10000);
-            openUntilReturned = returned;
+            openUntilReturned = heldOpenUntilTheClientCloses(client);
         });
+        // The connection closes once the page is back.
         std::unique_ptr<std::string> page(
             connectedTo(peer.port())->getHTTPPage("/", nullptr, c.keepAlive));
-        returned = true;
         peer.join();
         EXPECT_TRUE(openUntilReturned) << c.what;
         ASSERT_TRUE(page) << c.what;
@@ -338,7 +346,7 @@ TEST(Connection, SimplePageEndedByAResetIsAFailedExchange)
         ScriptedPeer peer([&](int client) {
             testsupport::readUntil(client, Z);
             testsupport::sendAll(client, reply);
-            resetOnceDelivered(client);
+            resetOnceSent(client);
         });
         std::unique_ptr<std::string> page(connectedTo(peer.port())->getSimplePage("ping"));
         peer.join();
@@ -443,18 +451,17 @@ TEST_F(ConnectionLimits, SilentPeerFailsTheFetchOnceTheReplyTimesOut)
     NetworkLimits::set(NetworkLimits::DEFAULT_SERVER_READ_TIMEOUT_MS, 200,
                        NetworkLimits::DEFAULT_MAX_CLIENT_MESSAGE_BYTES,
                        NetworkLimits::DEFAULT_MAX_REPLY_BYTES);
-    std::atomic<bool> clientDone{false};
+    bool openUntilGivenUp = false;
     ScriptedPeer peer([&](int client) {
         testsupport::readUntil(client, "\n\n");
         testsupport::sendAll(client, "HTTP/1.0 200 OK\r\n\r\npart of a page");
-        // Stays silent, without closing, until the client has given up.
-        for (int i = 0; i < 1000 && !clientDone; ++i)
-            usleep(10000);
+        openUntilGivenUp = heldOpenUntilTheClientCloses(client);
     });
     std::unique_ptr<Connection> connection = connectedTo(peer.port());
     std::unique_ptr<std::string> page(connection->getHTTPPage("/", nullptr, false));
-    clientDone = true;
+    connection.reset();
     peer.join();
+    EXPECT_TRUE(openUntilGivenUp);
     EXPECT_FALSE(page);
 }
 
