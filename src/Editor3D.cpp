@@ -596,14 +596,15 @@ bool Editor3D::createOnlyCube(BasicVector<3u, int> const& a, BasicVector<3u, int
     return addCubeZoneWithRegionLimitCaretaking(a, b, cubeType);
 }
 
-void Editor3D::startOnlyCubeCreation(BasicVector<3u, float> const& position)
+bool Editor3D::startOnlyCubeCreation(BasicVector<3u, float> const& position)
 {
     if (managingOnlyCube)
-        return;
+        return false;
     managingOnlyCube = true;
     onlyCubeConfirmed = false;
     onlyCubeFixedCorner = getCubeZoneIndexFromReal(position);
     onlyCubeMovingCorner = onlyCubeFixedCorner;
+    return true;
 }
 
 bool Editor3D::injectKeyEventOnlyCube(unsigned char key)

@@ -59,7 +59,8 @@ public:
     // ---- the script's single-box placement (game mode) ----
     // False, with nothing added, when the corners are equal on an axis.
     bool createOnlyCube(BasicVector<3u, int> const& a, BasicVector<3u, int> const& b, int cubeType);
-    void startOnlyCubeCreation(BasicVector<3u, float> const& position);
+    // False, with nothing changed, while a placement is already in progress.
+    bool startOnlyCubeCreation(BasicVector<3u, float> const& position);
     // True while a placement runs: the key or event is taken from the player.
     bool injectKeyEventOnlyCube(unsigned char key);
     bool injectMouseEventOnlyCube(MouseEvent const& event);

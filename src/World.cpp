@@ -234,12 +234,10 @@ void World::setWaterEnable(bool enable)
 
 void World::startCubeCreation(const BasicVector<3u, float>& parPosition)
 {
-    // A start while a placement runs changes nothing, the mouse look
-    // included: a script may call it on every frame.
-    if (!editorMode && !editor.isManagingOnlyCube()) {
-        editor.startOnlyCubeCreation(parPosition);
+    // Only a start that begins a placement hands the pointer over: a script
+    // may call it on every frame while the placement runs.
+    if (!editorMode && editor.startOnlyCubeCreation(parPosition))
         resetMouseLook();
-    }
 }
 
 bool World::manageCubeCreation(BasicVector<3u, int>& first, BasicVector<3u, int>& second)

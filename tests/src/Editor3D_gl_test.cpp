@@ -558,11 +558,11 @@ TEST_F(EditorTest, ScriptPlacementMovesOneCornerAndReportsTheConfirmationOnce)
     EXPECT_FALSE(editor->manageOnlyCubeCreation(first, second));
     EXPECT_EQ(I3(9, 9, 9), first);
 
-    editor->startOnlyCubeCreation(P3(-5, 19.9f, 25));
+    EXPECT_TRUE(editor->startOnlyCubeCreation(P3(-5, 19.9f, 25)));
     EXPECT_TRUE(editor->isManagingOnlyCube());
     EXPECT_EQ(I3(0, 1, 2), editor->getOnlyCubeFixedCorner());
     EXPECT_EQ(I3(0, 1, 2), editor->getOnlyCubeMovingCorner());
-    editor->startOnlyCubeCreation(P3(100, 100, 100));
+    EXPECT_FALSE(editor->startOnlyCubeCreation(P3(100, 100, 100)));
     EXPECT_EQ(I3(0, 1, 2), editor->getOnlyCubeFixedCorner()) << "a start while active is ignored";
 
     EXPECT_TRUE(editor->injectKeyEventOnlyCube(UP));
