@@ -371,7 +371,6 @@ TEST_F(WorldTest, PlacementTakesTheInputAndHoldsThePlayer)
     EXPECT_FLOAT_EQ(100.0f - 0.03f, player().getPosition().y());
     key('o');
     EXPECT_EQ(25.0f, player().cameraDistance);
-
 }
 
 // Whoever gets the pointer back from the player (the placement, the
