@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -29,6 +30,34 @@ bool fitsInRequestLine(std::string const& parText)
             return false;
     }
     return true;
+}
+
+// Adds the line and its line feed to the bytes to send; when verbose, says so
+// ("sendLine: " and the line).
+void addLine(std::string& parRequest, std::string const& parLine, bool parVerbose)
+{
+    parRequest += parLine;
+    parRequest += '\n';
+    if (parVerbose)
+        std::cout << "sendLine: " << parLine << '\n' << std::flush;
+}
+
+// Sends the whole request as one piece, over as many sends as the socket
+// takes, within the exchange's time limit: a peer that takes its request
+// with a single receive then finds all of it there, and no unread part turns
+// its close into a reset. A failed send ends it quietly; the reply tells.
+void sendRequest(int parSocket, std::string const& parRequest, LineReceiver const& parExchange)
+{
+    size_t sent = 0;
+    while (sent < parRequest.size() && parExchange.hasTimeLeft()) {
+        ssize_t const n =
+            send(parSocket, parRequest.data() + sent, parRequest.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        sent += static_cast<size_t>(n);
+    }
 }
 
 // The code of a status line such as "HTTP/1.1 204 No Content"; 0 for any
@@ -165,11 +194,10 @@ void Connection::unconnect()
 
 void sendLine(int parSocket, std::string parLine, bool parVerbose)
 {
-    parLine += '\n';
+    std::string piece;
+    addLine(piece, parLine, parVerbose);
     // A peer that has gone must end the exchange quietly, not raise SIGPIPE.
-    send(parSocket, parLine.data(), parLine.size(), MSG_NOSIGNAL);
-    if (parVerbose)
-        std::cout << "sendLine: " << parLine << std::flush;
+    send(parSocket, piece.data(), piece.size(), MSG_NOSIGNAL);
 }
 
 std::string receiveLine(int parSocket, bool parVerbose)
@@ -208,11 +236,12 @@ std::string* Connection::getHTTPPage(char const* parPath, PostArgumentList* parP
                           NetworkLimits::maxReplyBytes(), verbose);
     if (verbose)
         std::cout << "Sending ..." << std::endl;
-    sendLine(sock, std::string(parPostArguments ? "POST " : "GET ") + parPath + " HTTP/1.0",
-             verbose);
-    sendLine(sock, "Host: " + hostName, verbose);
+    std::string request;
+    addLine(request, std::string(parPostArguments ? "POST " : "GET ") + parPath + " HTTP/1.0",
+            verbose);
+    addLine(request, "Host: " + hostName, verbose);
     if (parKeepAlive)
-        sendLine(sock, "Connection: keep-alive", verbose);
+        addLine(request, "Connection: keep-alive", verbose);
     if (parPostArguments) {
         std::string body;
         for (auto const& argument : *parPostArguments) {
@@ -221,12 +250,13 @@ std::string* Connection::getHTTPPage(char const* parPath, PostArgumentList* parP
             body += formEncode(argument.first) + "=" + formEncode(argument.second);
         }
         std::unique_ptr<char[]> length(Utils::itoa(static_cast<int>(body.size())));
-        sendLine(sock, std::string("Content-Length: ") + length.get(), verbose);
-        sendLine(sock, "Content-Type: application/x-www-form-urlencoded", verbose);
-        sendLine(sock, "", verbose);
-        sendLine(sock, body, verbose);
+        addLine(request, std::string("Content-Length: ") + length.get(), verbose);
+        addLine(request, "Content-Type: application/x-www-form-urlencoded", verbose);
+        addLine(request, "", verbose);
+        addLine(request, body, verbose);
     }
-    sendLine(sock, "", verbose);
+    addLine(request, "", verbose);
+    sendRequest(sock, request, receiver);
     if (verbose)
         std::cout << "End sending, waiting for response ..." << std::endl;
 
@@ -298,11 +328,13 @@ std::string* Connection::getSimplePage(char const* parText)
     if (verbose)
         std::cout << "Sending ..." << std::endl;
     std::string const text(parText);
+    std::string request;
     size_t start = 0;
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        sendLine(sock, text.substr(start, end - start), verbose);
-    sendLine(sock, text.substr(start), verbose);
-    send(sock, "", 1, MSG_NOSIGNAL);
+        addLine(request, text.substr(start, end - start), verbose);
+    addLine(request, text.substr(start), verbose);
+    request += '\0';
+    sendRequest(sock, request, receiver);
     if (verbose)
         std::cout << "End sending, waiting for response ..." << std::endl;
 

@@ -32,20 +32,26 @@ public:
     // Closes the socket; safe to call twice.
     void unconnect();
 
-    // Sends a GET (null map) or a POST of the form-encoded arguments and
-    // returns the reply with its headers removed (new, owned by the caller).
-    // Interim (1xx) replies are passed over. A 204 or 304 reply has no body;
-    // a reply with a Content-Length ends after that many body bytes, even
-    // while the peer keeps the connection open; any other ends at the close.
-    // Null when the reply was cut by its time limit or its size cap, when it
-    // ended before the blank line that ends its headers (or brought only
-    // interim replies), when it ended short of its Content-Length, when that
-    // length can't be read or two of them differ, and, with nothing sent,
-    // when the path or the host name holds a space or a control character.
+    // Sends a GET (null map) or a POST of the form-encoded arguments, the
+    // whole request in one piece, and returns the reply with its headers
+    // removed (new, owned by the caller). Interim (1xx) replies are passed
+    // over. A 204 or 304 reply has no body; a reply with a Content-Length
+    // ends after that many body bytes, even while the peer keeps the
+    // connection open; any other ends at the close.
+    // Null when the reply was cut by its time limit or its size cap, when a
+    // receive failed before the reply was whole (the peer reset the
+    // connection, say), when it ended before the blank line that ends its
+    // headers (or brought only interim replies), when it ended short of its
+    // Content-Length, when that length can't be read or two of them differ,
+    // and, with nothing sent, when the path or the host name holds a space or
+    // a control character.
     std::string* getHTTPPage(char const* parPath, PostArgumentList* parPostArguments,
                              bool parKeepAlive);
-    // Sends the text line by line and a zero byte, then returns all the peer
-    // sends until it closes (new, owned by the caller); null when cut.
+    // Sends the text, each line ended by a line feed, then a zero byte, all
+    // in one piece; then returns all the peer sends until it closes (new,
+    // owned by the caller). Null when the reply was cut by its time limit or
+    // its size cap, or when a receive failed before the close (the peer reset
+    // the connection, say).
     std::string* getSimplePage(char const* parText);
 
     // Thread-safe name lookup: the IPv4 addresses of the host, in the

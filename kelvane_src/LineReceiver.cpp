@@ -32,7 +32,7 @@ std::string LineReceiver::receiveLine(size_t parMaxBytes)
         ssize_t const available = recv(socket, buffer, sizeof(buffer), MSG_PEEK);
         if (available < 0 && errno == EINTR)
             continue;
-        if (hasDeadline && std::chrono::steady_clock::now() >= deadline)
+        if (!hasTimeLeft())
             cut = true;
         if (available < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             cut = true;

@@ -28,6 +28,11 @@ public:
     // True once the deadline passed or the cap was exceeded: the exchange is
     // incomplete and its lines must not be taken for the whole.
     bool isCut() const { return cut; }
+    // False once the exchange's deadline has passed; always true without one.
+    bool hasTimeLeft() const
+    {
+        return !hasDeadline || std::chrono::steady_clock::now() < deadline;
+    }
     // True once a receive failed (the peer reset the connection, say): the
     // empty line it gave was not the end of the stream.
     bool hasFailed() const { return failed; }

@@ -145,8 +145,9 @@ void Server::response(void* parSlot)
     std::string message;
     for (std::string line; !(line = receiver.receiveLine()).empty();)
         message += line;
-    // A client that stayed silent too long or sent too much gets no answer.
-    if (!receiver.isCut()) {
+    // A client that stayed silent too long, sent too much or reset the
+    // connection before its message ended gets no answer.
+    if (!receiver.isCut() && !receiver.hasFailed()) {
         std::unique_ptr<std::string> reply(handler(message.c_str()));
         std::unique_ptr<char[]> length(Utils::itoa(static_cast<int>(reply->size())));
         std::string const header = std::string("HTTP/1.1 200 OK\r\nContent-Length: ") +

@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -180,19 +179,6 @@ bool heldOpenUntilTheClientCloses(int client)
     return received == 0 || (received < 0 && errno == ECONNRESET);
 }
 
-// Makes the peer's close a reset, once every byte sent has left for the
-// client: a reset drops what still waits to be sent. The poll waits on the
-// event, not on the clock; its limit only bounds a failure.
-void resetOnceSent(int client)
-{
-    int const allSent = 1;
-    setsockopt(client, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &allSent, sizeof(allSent));
-    struct pollfd sent = {client, POLLOUT, 0};
-    poll(&sent, 1, 10000);
-    struct linger reset = {1, 0};
-    setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
-}
-
 // The page made of a reply to a GET, after which the peer closes the
 // connection or resets it.
 std::unique_ptr<std::string> replyThenEnd(std::string const& reply, bool reset)
@@ -201,7 +187,7 @@ std::unique_ptr<std::string> replyThenEnd(std::string const& reply, bool reset)
         testsupport::readUntil(client, "\n\n");
         testsupport::sendAll(client, reply);
         if (reset)
-            resetOnceSent(client);
+            testsupport::resetOnceSent(client);
     });
     std::unique_ptr<std::string> page(connectedTo(peer.port())->getHTTPPage("/", nullptr, false));
     peer.join();
@@ -346,11 +332,58 @@ TEST(Connection, SimplePageEndedByAResetIsAFailedExchange)
         ScriptedPeer peer([&](int client) {
             testsupport::readUntil(client, Z);
             testsupport::sendAll(client, reply);
-            resetOnceSent(client);
+            testsupport::resetOnceSent(client);
         });
         std::unique_ptr<std::string> page(connectedTo(peer.port())->getSimplePage("ping"));
         peer.join();
         EXPECT_FALSE(page) << '"' << reply << "\": " << *page;
+    }
+}
+
+// A peer written the simple way takes the request with one receive, answers
+// and closes. Any part of the request still unread would make its close a
+// reset and lose the page, so the request must arrive in one piece.
+TEST(Connection, APeerReadingOnceGetsTheWholeRequestAndThePageComesBack)
+{
+    Connection::PostArgumentList xy{{"x", "1"}, {"y", "2"}};
+    struct Case {
+        char const* what;
+        std::function<std::string*(Connection&)> exchange;
+        std::string request;
+        std::string reply;
+        std::string page;
+    } const cases[] = {
+        {"GET", [](Connection& c) { return c.getHTTPPage("/a", nullptr, false); },
+         "GET /a HTTP/1.0\nHost: 127.0.0.1\n\n", "HTTP/1.0 200 OK\r\n\r\nhello", "hello"},
+        {"POST", [&xy](Connection& c) { return c.getHTTPPage("/a", &xy, false); },
+         "POST /a HTTP/1.0\nHost: 127.0.0.1\nContent-Length: 7\n"
+         "Content-Type: application/x-www-form-urlencoded\n\nx=1&y=2\n\n",
+         "HTTP/1.0 200 OK\r\n\r\nhello", "hello"},
+        {"simple page", [](Connection& c) { return c.getSimplePage("a\nb"); }, "a\nb\n" + Z,
+         "pong", "pong"},
+    };
+    // Sent line by line, a request is split in most of these exchanges.
+    int const rounds = 50;
+    for (Case const& c : cases) {
+        int wholeRequests = 0;
+        std::string lastRequest;
+        ScriptedPeer peer(
+            [&](int client) {
+                char buffer[4096];
+                ssize_t const received = recv(client, buffer, sizeof(buffer), 0);
+                lastRequest.assign(buffer, received > 0 ? static_cast<size_t>(received) : 0);
+                wholeRequests += lastRequest == c.request;
+                testsupport::sendAll(client, c.reply);
+            },
+            rounds);
+        int pages = 0;
+        for (int i = 0; i < rounds; ++i) {
+            std::unique_ptr<std::string> const page(c.exchange(*connectedTo(peer.port())));
+            pages += page && *page == c.page;
+        }
+        peer.join();
+        EXPECT_EQ(rounds, wholeRequests) << c.what << ", last read: " << lastRequest;
+        EXPECT_EQ(rounds, pages) << c.what;
     }
 }
 

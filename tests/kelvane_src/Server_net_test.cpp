@@ -330,6 +330,36 @@ TEST_F(ServerTest, EndlessClientIsCutAtTheCap)
     EXPECT_EQ(std::vector<std::string>{"y\n"}, handlerCalls());
 }
 
+// A reset is not the end of the stream: what came before it may be any part
+// of the message, which then reaches no handler. A message whole by its zero
+// byte is served whatever follows it.
+TEST_F(ServerTest, MessageCutByAResetReachesNoHandler)
+{
+    struct Case {
+        std::string sent;
+        std::vector<std::string> calls;
+    } const cases[] = {
+        {"line1\nhal", {"next\n"}},
+        {"line1\n", {"next\n"}},
+        {"whole\n" + Z, {"whole\n", "next\n"}},
+    };
+    std::unique_ptr<Server> server = start(1);
+    for (Case const& c : cases) {
+        {
+            std::lock_guard<std::mutex> lock(callsMutex);
+            calls.clear();
+        }
+        int const resetting = testsupport::connectLoopback(port);
+        ASSERT_GE(resetting, 0);
+        ASSERT_TRUE(testsupport::sendAll(resetting, c.sent));
+        testsupport::resetOnceSent(resetting);
+        close(resetting);
+        // One slot: the next client is served once the reset one is over.
+        EXPECT_EQ(replyFor("echo:next\n") + Z, talk(port, "next\n" + Z));
+        EXPECT_EQ(c.calls, handlerCalls()) << c.sent;
+    }
+}
+
 TEST_F(ServerTest, ClientGoneBeforeTheReplyEndsOnlyItsExchange)
 {
     std::unique_ptr<Server> server = start(1);

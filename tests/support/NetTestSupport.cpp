@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <iostream>
 #include <poll.h>
 #include <sched.h>
@@ -81,6 +82,16 @@ bool sendAll(int fd, std::string const& bytes)
         sent += static_cast<size_t>(n);
     }
     return true;
+}
+
+void resetOnceSent(int fd)
+{
+    int const allSent = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &allSent, sizeof(allSent));
+    struct pollfd sent = {fd, POLLOUT, 0};
+    poll(&sent, 1, 10000);
+    struct linger reset = {1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
 }
 
 std::string readUntil(int fd, std::string const& suffix, size_t maxBytes)

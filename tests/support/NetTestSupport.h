@@ -21,6 +21,10 @@ int freeLoopbackPort();
 int connectLoopback(int port, int timeoutMs = 10000);
 // Sends every byte (without SIGPIPE); false when the peer is gone.
 bool sendAll(int fd, std::string const& bytes);
+// Makes the next close of fd a reset, once every byte sent on it has left
+// for the peer (a reset drops what still waits to be sent). Waits on that
+// event, not on the clock; its 10 s limit only bounds a failure.
+void resetOnceSent(int fd);
 // Reads until the bytes received end with suffix, the peer closes, a receive
 // fails or times out, or maxBytes arrived.
 std::string readUntil(int fd, std::string const& suffix, size_t maxBytes = 1 << 20);
