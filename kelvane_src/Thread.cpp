@@ -1,8 +1,7 @@
 #include "Thread.h"
 
 #include "ErrorsManager.h"
-
-#include <unistd.h>
+#include "TimeSource.h"
 
 void Thread::createThread(void* (*parFunction)(void*), void* parArgument)
 {
@@ -22,7 +21,7 @@ void Thread::joinThread(pthread_t parThread)
 void Thread::uSleep(int parMicroseconds)
 {
     if (parMicroseconds > 0)
-        usleep(static_cast<useconds_t>(parMicroseconds));
+        TimeSource::current().sleepMicroseconds(parMicroseconds);
 }
 
 pthread_t Thread::start_(void* (*parFunction)(void*), void* parArgument, bool parDetached)

@@ -13,7 +13,8 @@ public:
     // Same, for a thread its owner waits for with joinThread (exactly once).
     static pthread_t createJoinableThread(void* (*parFunction)(void*), void* parArgument);
     static void joinThread(pthread_t parThread);
-    // Suspends the calling thread; 0 or less returns at once.
+    // Suspends the calling thread through the engine's time source (the
+    // machine's by default); 0 or less returns at once.
     static void uSleep(int parMicroseconds);
 
 private:

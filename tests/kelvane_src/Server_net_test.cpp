@@ -3,15 +3,18 @@
 #include "NetworkLimits.h"
 #include "Server.h"
 #include "TestSupport.h"
+#include "TimeSource.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -22,32 +25,89 @@ namespace {
 std::string const Z("\0", 1);
 int const PAUSE_US = 200;
 
-// What the handler was given, in call order; handlers run on client threads.
-std::mutex callsMutex;
+// What the tests watch, each change announced on `changed`: the handler's
+// calls (handlers run on client threads, several at once) and the pauses the
+// server makes.
+std::mutex eventsMutex;
+std::condition_variable changed;
 std::vector<std::string> calls;
 // While set, the handler holds its client until the test lets it go.
-std::atomic<bool> holdHandler{false};
-std::atomic<int> handlersHeld{0};
-std::atomic<int> handlersDone{0};
+bool holdHandler = false;
+int handlersHeld = 0;
+int handlersDone = 0;
+// The pauses made so far, by length in microseconds.
+std::map<int64_t, int> pauses;
+
+// Waits until the check, run under the lock, holds; false when it still
+// does not after 10 s, a limit that only bounds a failure.
+bool waitUntil(std::function<bool()> const& check)
+{
+    std::unique_lock<std::mutex> lock(eventsMutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), check);
+}
+
+int pausesOf(int64_t parMicroseconds)
+{
+    std::lock_guard<std::mutex> lock(eventsMutex);
+    return pauses[parMicroseconds];
+}
+
+void setHold(bool parHold)
+{
+    {
+        std::lock_guard<std::mutex> lock(eventsMutex);
+        holdHandler = parHold;
+    }
+    changed.notify_all();
+}
 
 std::string* echo(char const* parMessage)
 {
-    {
-        std::lock_guard<std::mutex> lock(callsMutex);
-        calls.push_back(parMessage);
-    }
+    std::unique_lock<std::mutex> lock(eventsMutex);
+    calls.push_back(parMessage);
     ++handlersHeld;
-    for (int i = 0; i < 10000 && holdHandler; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(10), [] { return !holdHandler; });
     ++handlersDone;
+    changed.notify_all();
     return new std::string("echo:" + std::string(parMessage));
 }
 
 std::vector<std::string> handlerCalls()
 {
-    std::lock_guard<std::mutex> lock(callsMutex);
+    std::lock_guard<std::mutex> lock(eventsMutex);
     return calls;
 }
+
+// The machine's clock, with every pause counted: the server's own passes
+// then mark time for the tests, so that no test waits on a window of the
+// clock. Installed for the object's life.
+class CountedPauses : public TimeSource {
+public:
+    CountedPauses() : machine(TimeSource::current()) { TimeSource::install(this); }
+    ~CountedPauses() override { TimeSource::install(nullptr); }
+    CountedPauses(CountedPauses const&) = delete;
+    CountedPauses& operator=(CountedPauses const&) = delete;
+    int64_t nowMicroseconds() override { return machine.nowMicroseconds(); }
+    void sleepMicroseconds(int64_t parMicroseconds) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(eventsMutex);
+            ++pauses[parMicroseconds];
+        }
+        changed.notify_all();
+        machine.sleepMicroseconds(parMicroseconds);
+    }
+
+private:
+    TimeSource& machine; // lent: the source in place before this one
+};
+
+// The accept loop's pause while every slot is taken is longer than its pause
+// before each accept, so the two are told apart by their length.
+int64_t const FULL_PAUSE_US = NetworkLimits::FULL_SLOTS_PAUSE_MICROSECONDS;
+static_assert(PAUSE_US < NetworkLimits::FULL_SLOTS_PAUSE_MICROSECONDS,
+              "the accept pause must be shorter than the full-slots pause");
 
 std::string replyFor(std::string const& body)
 {
@@ -70,11 +130,12 @@ class ServerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::lock_guard<std::mutex> lock(callsMutex);
+        std::lock_guard<std::mutex> lock(eventsMutex);
         calls.clear();
         holdHandler = false;
         handlersHeld = 0;
         handlersDone = 0;
+        pauses.clear();
         port = testsupport::freeLoopbackPort();
     }
     void TearDown() override { NetworkLimits::restoreDefaults(); }
@@ -83,6 +144,7 @@ protected:
         return std::unique_ptr<Server>(new Server(echo, port, PAUSE_US, maxClients, false));
     }
     int port = 0;
+    CountedPauses countedPauses;
 };
 
 TEST_F(ServerTest, HandlerGetsTheTextAndItsReplyComesBackWithAZeroByteThenTheClose)
@@ -166,47 +228,39 @@ TEST_F(ServerTest, WithOneSlotASecondClientWaitsForTheFirst)
     int const first = testsupport::connectLoopback(port);
     ASSERT_GE(first, 0);
     ASSERT_TRUE(testsupport::sendAll(first, "first\n"));
-    std::string secondReply;
-    std::thread second([&] { secondReply = talk(port, "second\n" + Z); });
-    // Time for a server without the limit to answer the second client first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int const second = testsupport::connectLoopback(port);
+    ASSERT_GE(second, 0);
+    ASSERT_TRUE(testsupport::sendAll(second, "second\n" + Z));
+    // Two looks at the full slots after the second client came: a server
+    // without the limit would have taken it instead.
+    int const fullPauses = pausesOf(FULL_PAUSE_US);
+    ASSERT_TRUE(waitUntil([&] { return pauses[FULL_PAUSE_US] >= fullPauses + 2; }));
     EXPECT_TRUE(handlerCalls().empty());
     testsupport::sendAll(first, Z);
     EXPECT_EQ(replyFor("echo:first\n") + Z, testsupport::readToClose(first));
     close(first);
-    second.join();
-    EXPECT_EQ(replyFor("echo:second\n") + Z, secondReply);
+    EXPECT_EQ(replyFor("echo:second\n") + Z, testsupport::readToClose(second));
+    close(second);
     std::vector<std::string> const expected = {"first\n", "second\n"};
     EXPECT_EQ(expected, handlerCalls());
-}
-
-double processCpuSeconds()
-{
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 TEST_F(ServerTest, AcceptLoopRestsWhileEverySlotIsTaken)
 {
     std::unique_ptr<Server> server = start(1);
-    holdHandler = true;
+    setHold(true);
     int const holder = testsupport::connectLoopback(port);
     ASSERT_GE(holder, 0);
     ASSERT_TRUE(testsupport::sendAll(holder, "holding\n" + Z));
-    // Its client held in the handler: the only slot is taken for sure.
-    for (int i = 0; i < 10000 && handlersHeld < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(1, handlersHeld);
-    double const before = processCpuSeconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    double const used = processCpuSeconds() - before;
-    // A loop that spins takes about the whole 0.3 s; a resting one, a few ms.
-    // (On a loaded machine a spinning loop may get less: this can miss a
-    // spin, never report one that is not there.)
-    EXPECT_LT(used, 0.15);
-    holdHandler = false;
+    // Its client held in the handler: the only slot is taken for sure. Each
+    // look at the slots now finds them full and is followed by a pause, with
+    // no accept tried; a loop that spins never pauses.
+    ASSERT_TRUE(waitUntil([] { return handlersHeld == 1; }));
+    int const fullPauses = pausesOf(FULL_PAUSE_US);
+    int const acceptPauses = pausesOf(PAUSE_US);
+    EXPECT_TRUE(waitUntil([&] { return pauses[FULL_PAUSE_US] >= fullPauses + 3; }));
+    EXPECT_EQ(acceptPauses, pausesOf(PAUSE_US));
+    setHold(false);
     EXPECT_EQ(replyFor("echo:holding\n") + Z, testsupport::readToClose(holder));
     close(holder);
 }
@@ -228,21 +282,24 @@ TEST_F(ServerTest, PortInUseEndsWithTheBindReport)
 TEST_F(ServerTest, DestructionWaitsForTheClientsInProgress)
 {
     std::unique_ptr<Server> server = start(4);
-    holdHandler = true;
+    setHold(true);
     std::string replies[2];
     std::thread clients[2];
     for (int i = 0; i < 2; ++i)
         clients[i] = std::thread([&, i] { replies[i] = talk(port, "c\n" + Z); });
-    for (int i = 0; i < 10000 && handlersHeld < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(2, handlersHeld);
+    ASSERT_TRUE(waitUntil([] { return handlersHeld == 2; }));
+    // No slot is ever full here, so every pause of this length is the
+    // destructor's, looking again at the clients still in progress.
+    int64_t const poll = NetworkLimits::DESTRUCTION_POLL_MICROSECONDS;
+    int const polls = pausesOf(poll);
     int doneWhenDestroyed = -1;
     std::thread destroyer([&] {
         server.reset();
+        std::lock_guard<std::mutex> lock(eventsMutex);
         doneWhenDestroyed = handlersDone;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    holdHandler = false;
+    EXPECT_TRUE(waitUntil([&] { return pauses[poll] > polls; }));
+    setHold(false);
     destroyer.join();
     for (std::thread& client : clients)
         client.join();
@@ -346,7 +403,7 @@ TEST_F(ServerTest, MessageCutByAResetReachesNoHandler)
     std::unique_ptr<Server> server = start(1);
     for (Case const& c : cases) {
         {
-            std::lock_guard<std::mutex> lock(callsMutex);
+            std::lock_guard<std::mutex> lock(eventsMutex);
             calls.clear();
         }
         int const resetting = testsupport::connectLoopback(port);
@@ -363,17 +420,16 @@ TEST_F(ServerTest, MessageCutByAResetReachesNoHandler)
 TEST_F(ServerTest, ClientGoneBeforeTheReplyEndsOnlyItsExchange)
 {
     std::unique_ptr<Server> server = start(1);
-    holdHandler = true;
+    setHold(true);
     int const leaving = testsupport::connectLoopback(port);
     ASSERT_GE(leaving, 0);
     ASSERT_TRUE(testsupport::sendAll(leaving, "go\n" + Z));
-    for (int i = 0; i < 10000 && handlersHeld < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([] { return handlersHeld == 1; }));
     // A reset while the handler runs: every send of the reply then fails.
     struct linger reset = {1, 0};
     setsockopt(leaving, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
     close(leaving);
-    holdHandler = false;
+    setHold(false);
     EXPECT_EQ(replyFor("echo:again\n") + Z, talk(port, "again\n" + Z));
 }
 
